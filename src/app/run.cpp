@@ -1,0 +1,53 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "capture/capture_reader.h"
+#include "report/report_writer.h"
+#include "store/sector_store.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILURE_STATUS = 3;
+
+void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void print_usage() {
+  for (std::string_view line : USAGE_LINES) {
+    print(line);
+    print("\n");
+  }
+}
+
+}  // namespace
+
+int run_korvaxen(std::span<const char* const> args) {
+  if (args.size() < 2) {
+    print_usage();
+    std::fflush(stdout);
+    return EXIT_OK;
+  }
+  int status = EXIT_OK;
+  try {
+    std::string output = args.size() == 2 ? std::string("con") : std::string(args[2]);
+    free_all_sectors();  // the run starts from an empty store
+    scan_capture(args[1]);
+    sort_sectors();
+    write_report(output);
+  } catch (const CaptureError& failure) {
+    print(failure.what());
+    status = EXIT_FAILURE_STATUS;
+  } catch (const ReportError& failure) {
+    print(failure.what());
+    status = EXIT_FAILURE_STATUS;
+  } catch (const std::bad_alloc&) {
+    print("\nOut of memory\n");
+    status = EXIT_FAILURE_STATUS;
+  }
+  free_all_sectors();
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,26 @@
+#include "app/run.h"
+
+const std::array<std::string_view, 22> USAGE_LINES = {
+    "",
+    "",
+    "        KORVAXEN v1.0 - the sector mapper for VOXTAN captures",
+    "        Copyright (c) 2026 the KORVAXEN developers.",
+    "        Free software under the MIT licence; it comes with no warranty.",
+    "",
+    "",
+    "        Usage:",
+    "",
+    "             KORVAXEN <input_file> [<output_file>]",
+    "",
+    "        where:",
+    "",
+    "           <input_file> is the file captured contents of a VOXTAN game which",
+    "           is scanned by KORVAXEN for \"Sector:\" text areas and stored in a",
+    "           internal linked list node format. This internalized data is output",
+    "           to <output_file> in list and tree formats.",
+    "",
+    "           <output_file> is the file the KORVAXEN's output goes to. The",
+    "           default is CON (the screen device).",
+    "",
+    "",
+};

@@ -1,0 +1,71 @@
+// CaptureStream: the capture, read forwards once, line by line.
+//
+// The stream does its own line-end translation on the bytes of the file: a
+// carriage return directly followed by a line feed is dropped, so CR LF reads
+// as one line feed; any other carriage return is an ordinary byte; the first
+// 0x1A (the old end-of-file mark of the systems the game ran on) ends the
+// data, and nothing behind it is ever read. Every other byte passes unchanged.
+//
+// The file is read in large blocks through a buffer of fixed size, so memory
+// does not grow with the capture.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "capture/line_rules.h"
+
+// A capture that cannot be opened or read. what() is the whole message that
+// the run prints; the run ends with exit status 3.
+class CaptureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CaptureStream {
+ public:
+  // Opens the file at `path` for reading. Raises CaptureError with the
+  // "Cannot open file" message when it cannot be opened or is a directory.
+  static CaptureStream open_file(const std::string& path);
+
+  // A stream over bytes held in memory; `bytes` must outlive the stream.
+  explicit CaptureStream(std::string_view bytes);
+
+  CaptureStream(CaptureStream&&) noexcept = default;
+  CaptureStream& operator=(CaptureStream&&) noexcept = default;
+
+  // The end-of-file indicator. It becomes true in the read that finds no byte
+  // left, and in the read that takes the last byte of the data when the line
+  // it returns does not end in a line feed (a full piece included). A read
+  // whose line ends in a line feed leaves it false.
+  bool eof() const { return eof_; }
+
+  // Reads the next line into `line`: translated bytes up to and including a
+  // line feed, at most LINE_BUFFER_SIZE - 1 of them, so a longer line arrives
+  // in pieces. Returns false, leaving `line` as it was, when the data ended
+  // before the first byte of a new line. Raises CaptureError with the
+  // "Cannot read file" message when the file cannot be read.
+  bool read_line(LineBuffer& line);
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  CaptureStream(std::unique_ptr<std::FILE, FileCloser> file, std::string path);
+
+  // Makes at least one unread byte available, keeping the unread ones; false
+  // at the end of the data.
+  bool fill();
+  bool has_data() { return (next_ != end_ || fill()) && *next_ != '\x1A'; }
+
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::string path_;
+  std::unique_ptr<char[]> block_;
+  const char* next_ = nullptr;  // first unread byte
+  const char* end_ = nullptr;   // end of the bytes read so far
+  bool eof_ = false;
+};

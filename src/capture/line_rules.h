@@ -1,0 +1,43 @@
+// The rules by which every reader of a capture cleans a line, matches a
+// keyword, splits a list into tokens and reads a number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+inline constexpr std::size_t LINE_BUFFER_SIZE = 512;
+
+// One line of the capture, or one piece of a longer line, as read_line left
+// it: at most LINE_BUFFER_SIZE - 1 bytes, the line feed included when the
+// line had one within them.
+struct LineBuffer {
+  std::array<char, LINE_BUFFER_SIZE> bytes{};
+  // Bytes up to the first NUL: a NUL ends the line's text for every step
+  // after reading, though the bytes behind it were read as part of the line.
+  std::size_t length = 0;
+
+  std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// Removes every form feed and line feed from the line's text, wherever they
+// stand. Carriage returns, tabs and blanks stay.
+void strip_line(LineBuffer& line);
+
+// True when `text` begins with `keyword`, byte for byte, case included.
+inline bool match_keyword(std::string_view text, std::string_view keyword) {
+  return text.starts_with(keyword);
+}
+
+// Skips every character of `delimiters` at the cursor; if the text ends there
+// there is no token. Otherwise returns the token, which runs to the next
+// delimiter or the end of the text, and moves the cursor past that one
+// delimiter. Tokens are never empty.
+std::optional<std::string_view> next_token(std::string_view& cursor, std::string_view delimiters);
+
+// Skips leading blanks and tabs, takes one optional '-' or '+', then reads the
+// decimal digits that follow; returns their value, negated after '-', modulo
+// 65536. No digits give 0.
+std::uint16_t read_number(std::string_view text);

@@ -1,0 +1,68 @@
+#include "capture/capture_reader.h"
+#include "capture/keywords.h"
+#include "store/sector_store.h"
+
+namespace {
+
+void add_warps_from(SectorNode* node, std::string_view list) {
+  while (auto token = next_token(list, WARP_DELIMITERS)) {
+    if (std::uint16_t number = read_number(*token); number != 0) add_warp(node, number);
+  }
+}
+
+// Reads the ship lines behind "Other Ships:" into the slots from the first on,
+// and takes the warps of the line that stops the list when it is a warp line.
+void read_ship_list(SectorNode* node, CaptureStream& capture, LineBuffer& line) {
+  if (capture.eof() || !capture.read_line(line)) return;
+  bool have_line = true;
+  std::size_t stored = 0;
+  // The stop test looks at the line as read: a ship line that begins with a
+  // form feed and then "Warp" is still a ship line.
+  while (!capture.eof() && have_line && stored < MAX_SHIPS &&
+         !match_keyword(line.text(), SHIP_LIST_STOP)) {
+    strip_line(line);
+    node->ships[stored++].assign(line.text());
+    have_line = capture.read_line(line);
+  }
+  if (!have_line) return;
+  std::string_view stopping = line.text();
+  // The numbers stand where a "Warps lead to: " line has them, whatever the
+  // line's first fifteen bytes say; the line is used uncleaned.
+  if (match_keyword(stopping, SHIP_LIST_STOP) && stopping.size() > WARP_TEXT_OFFSET) {
+    add_warps_from(node, stopping.substr(WARP_TEXT_OFFSET));
+  }
+}
+
+}  // namespace
+
+void parse_sector_display(std::uint16_t number, CaptureStream& capture) {
+  if (SectorNode* old = find_sector(number)) delete_sector(old);
+  SectorNode* node = new_sector(number);
+  LineBuffer line;
+  while (!capture.eof() && capture.read_line(line)) {
+    strip_line(line);
+    int keyword = find_keyword(line.text(), DISPLAY_KEYWORDS);
+    if (keyword < 0) return;
+    std::string_view rest = line.text().substr(DISPLAY_KEYWORDS[keyword].size());
+    switch (keyword) {
+      case DISPLAY_PORT:
+        node->port.assign(rest);
+        break;
+      case DISPLAY_PLANET:
+        node->planet.assign(rest);
+        break;
+      case DISPLAY_WARPS:
+        add_warps_from(node, rest);
+        break;
+      case DISPLAY_FIGHTERS:
+        node->fighters.assign(rest);
+        break;
+      case DISPLAY_MINED:
+        node->mined = FLAG_ON;
+        break;
+      case DISPLAY_OTHER_SHIPS:
+        read_ship_list(node, capture, line);
+        break;
+    }
+  }
+}

@@ -1,0 +1,159 @@
+#include "store/sector_store.h"
+
+#include <array>
+#include <cstdint>
+
+#include "store/pool.h"
+
+SectorNode* sector_head = nullptr;
+SectorNode* sector_tail = nullptr;
+
+namespace {
+
+constexpr std::size_t NUMBER_SPACE = 65536;
+
+// The record of each number while it is in the list.
+std::array<SectorNode*, NUMBER_SPACE> sector_index{};
+// For each number, the first of the warps that name it (linked through
+// same_target_next/same_target_prev), whatever their target is.
+std::array<WarpLink*, NUMBER_SPACE> warps_naming{};
+
+Pool<SectorNode> record_pool;
+Pool<WarpLink> warp_pool;
+
+WarpLink* new_warp(std::uint16_t target_number, SectorNode* target) {
+  WarpLink* link = warp_pool.take();
+  link->target_number = target_number;
+  link->target = target;
+  link->next = link->prev = nullptr;
+  link->same_target_prev = nullptr;
+  link->same_target_next = warps_naming[target_number];
+  if (link->same_target_next != nullptr) link->same_target_next->same_target_prev = link;
+  warps_naming[target_number] = link;
+  return link;
+}
+
+void release_warp(WarpLink* link) {
+  if (link->same_target_prev != nullptr) {
+    link->same_target_prev->same_target_next = link->same_target_next;
+  } else {
+    warps_naming[link->target_number] = link->same_target_next;
+  }
+  if (link->same_target_next != nullptr) {
+    link->same_target_next->same_target_prev = link->same_target_prev;
+  }
+  warp_pool.give(link);
+}
+
+}  // namespace
+
+SectorNode* find_sector(std::uint16_t number) { return sector_index[number]; }
+
+SectorNode* new_sector(std::uint16_t number) {
+  SectorNode* node = record_pool.take();
+  // A recycled record comes back with null texts (delete_sector cleared them);
+  // everything else is set afresh.
+  node->number = number;
+  node->next = nullptr;
+  node->prev = sector_tail;
+  node->visited = 0;
+  node->mined = 0;
+  node->warps_head = node->warps_tail = nullptr;
+  if (sector_tail != nullptr) {
+    sector_tail->next = node;
+  } else {
+    sector_head = node;
+  }
+  sector_tail = node;
+  sector_index[number] = node;
+  resolve_warps_to(number, node);
+  return node;
+}
+
+void resolve_warps_to(std::uint16_t number, SectorNode* node) {
+  for (WarpLink* link = warps_naming[number]; link != nullptr; link = link->same_target_next) {
+    link->target = node;
+  }
+}
+
+void unlink_sector(SectorNode* node) {
+  if (node->next != nullptr) node->next->prev = node->prev;
+  if (node->prev != nullptr) node->prev->next = node->next;
+  if (sector_head == node) sector_head = node->next;
+  if (sector_tail == node) sector_tail = node->prev;
+  if (sector_index[node->number] == node) sector_index[node->number] = nullptr;
+}
+
+void insert_sector(SectorNode* node, SectorNode* anchor) {
+  node->prev = anchor->prev;
+  node->next = anchor;
+  if (anchor->prev != nullptr) {
+    anchor->prev->next = node;
+  } else {
+    sector_head = node;
+  }
+  anchor->prev = node;
+  sector_index[node->number] = node;
+}
+
+void delete_sector(SectorNode* node) {
+  unlink_sector(node);
+  for (WarpLink* link = warps_naming[node->number]; link != nullptr;
+       link = link->same_target_next) {
+    if (link->target == node) link->target = nullptr;
+  }
+  for (WarpLink* link = node->warps_head; link != nullptr;) {
+    WarpLink* following = link->next;
+    release_warp(link);
+    link = following;
+  }
+  node->warps_head = node->warps_tail = nullptr;
+  node->port.clear();
+  node->planet.clear();
+  node->fighters.clear();
+  for (Text& ship : node->ships) {
+    if (ship.is_null()) break;
+    ship.clear();
+  }
+  record_pool.give(node);
+}
+
+void free_all_sectors() {
+  // Every record and warp lives in the pools, so releasing the pools releases
+  // the whole store, texts included, in time linear in its size.
+  sector_index.fill(nullptr);
+  warps_naming.fill(nullptr);
+  sector_head = sector_tail = nullptr;
+  record_pool.clear();
+  warp_pool.clear();
+}
+
+void add_warp(SectorNode* node, std::uint16_t target_number) {
+  WarpLink* link = new_warp(target_number, sector_index[target_number]);
+  if (node->warps_head == nullptr) {
+    node->warps_head = link;
+  } else {
+    node->warps_tail->next = link;
+    link->prev = node->warps_tail;
+  }
+  node->warps_tail = link;
+}
+
+void sort_sectors() {
+  // The index holds every listed record under its number, so walking it in
+  // number order relinks the list in one pass.
+  SectorNode* last = nullptr;
+  for (std::size_t number = 0; number < NUMBER_SPACE; ++number) {
+    SectorNode* node = sector_index[number];
+    if (node == nullptr) continue;
+    node->prev = last;
+    if (last != nullptr) {
+      last->next = node;
+    } else {
+      sector_head = node;
+    }
+    last = node;
+  }
+  if (last != nullptr) last->next = nullptr;
+  sector_tail = last;
+}

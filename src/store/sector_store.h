@@ -1,0 +1,108 @@
+// The sector store: everything a run learns from a capture.
+//
+// The store is one global doubly linked list of SectorNode records, the
+// SectorList, reached through `sector_head` and `sector_tail` (both null
+// exactly when the list is empty). The list owns its records; each record owns
+// its texts, its ship lines and the WarpLink records of the warps that lead out
+// of it. A WarpLink's `target` is a plain reference to the record whose number
+// equals its `target_number`, or null while no such record is in the list; the
+// store keeps that reference valid as records come and go.
+//
+// Sector numbers are 16-bit and never 0 (the capture reader ignores every
+// number that reads as 0). No two records in the list share a number: callers
+// look a number up with find_sector before they create a record for it.
+//
+// A pointer to a record stays good until that record is deleted (by
+// delete_sector or free_all_sectors); a pointer to a WarpLink until the record
+// that owns it is deleted.
+//
+// Storage that cannot be had raises std::bad_alloc; the store is left
+// consistent (nothing half-linked), and the run sequence turns the exception
+// into the "Out of memory" failure.
+//
+// Lookups go through an index by number, and each number keeps the list of the
+// warps that name it, so every operation below costs O(1) plus the warps that
+// it must touch; released records and warps are recycled.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "store/text.h"
+
+inline constexpr std::size_t MAX_SHIPS = 20;
+
+struct SectorNode;
+
+// One warp out of a sector.
+struct WarpLink {
+  std::uint16_t target_number = 0;  // as the capture gave it; never 0
+  SectorNode* target = nullptr;     // the record of that number, or null
+  WarpLink* next = nullptr;         // next warp of the same sector
+  WarpLink* prev = nullptr;         // previous warp of the same sector
+  // The store's own: the ring of warps that name the same target number.
+  WarpLink* same_target_next = nullptr;
+  WarpLink* same_target_prev = nullptr;
+};
+
+// The record of one sector.
+struct SectorNode {
+  std::uint16_t number = 0;
+  Text port;
+  Text planet;
+  Text fighters;
+  // Filled from the first slot upward; the first null slot ends the list.
+  std::array<Text, MAX_SHIPS> ships;
+  SectorNode* next = nullptr;
+  SectorNode* prev = nullptr;
+  std::uint8_t visited = 0;  // warp tree mark: 0 or 255
+  std::uint8_t mined = 0;    // 0 or 255
+  WarpLink* warps_head = nullptr;
+  WarpLink* warps_tail = nullptr;
+};
+
+inline constexpr std::uint8_t FLAG_ON = 255;
+
+// The SectorList.
+extern SectorNode* sector_head;
+extern SectorNode* sector_tail;
+
+// Returns the record numbered `number`, or null. Changes nothing.
+SectorNode* find_sector(std::uint16_t number);
+
+// Appends an empty record numbered `number` at the tail of the list and points
+// every stored warp that names the number at it. Returns the record.
+// REQUIRES: number != 0 and no record with that number is in the list.
+// Raises std::bad_alloc when no storage is left (the list is then unchanged).
+SectorNode* new_sector(std::uint16_t number);
+
+// Points every stored warp whose target_number is `number` at `node`.
+void resolve_warps_to(std::uint16_t number, SectorNode* node);
+
+// Takes `node` out of the list (sector_head/sector_tail follow). The record's
+// own next/prev are left as they were. REQUIRES: node is in the list.
+void unlink_sector(SectorNode* node);
+
+// Links `node`, which is in no list, in directly before `anchor`.
+// REQUIRES: anchor is in the list.
+void insert_sector(SectorNode* node, SectorNode* anchor);
+
+// Takes `node` out of the list, clears the target of every warp that led to
+// it, and releases the record with its texts and warps. `node` must not be
+// used afterwards. REQUIRES: node is in the list.
+void delete_sector(SectorNode* node);
+
+// Deletes every record and releases all storage the store holds; the list is
+// empty afterwards.
+void free_all_sectors();
+
+// Appends a warp to `target_number` to `node`'s warp list, its target already
+// set when that sector has a record. Repeated numbers give repeated warps.
+// REQUIRES: target_number != 0. Raises std::bad_alloc (nothing appended).
+void add_warp(SectorNode* node, std::uint16_t target_number);
+
+// Relinks the list into ascending order of number. Only next/prev and the list
+// ends change; no record moves in memory, so every target stays valid.
+void sort_sectors();

@@ -1,0 +1,119 @@
+#include "capture/capture_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bytes_diff.h"
+#include "support/store_helpers.h"
+
+namespace {
+
+// Reads a whole capture and describes each read as "line|" with the bytes
+// made visible, "eof" after a read that set the indicator, and "none" for a
+// read that yielded nothing.
+std::vector<std::string> reads_of(std::string_view bytes) {
+  CaptureStream capture(bytes);
+  std::vector<std::string> reads;
+  LineBuffer line;
+  while (!capture.eof()) {
+    bool got = capture.read_line(line);
+    std::string read = got ? visible(line.text()) : "none";
+    if (capture.eof()) read += " eof";
+    reads.push_back(read);
+  }
+  return reads;
+}
+
+}  // namespace
+
+TEST(CaptureStreamTest, TranslatesLineEndsAndEndsAtTheFirstCtrlZ) {
+  using Reads = std::vector<std::string>;
+  struct Case {
+    std::string_view bytes;
+    Reads reads;
+  } cases[] = {
+      {"", {"none eof"}},
+      {"a\r\nb\r\n", {"a\\n", "b\\n", "none eof"}},
+      {"a\nb", {"a\\n", "b eof"}},
+      {"a\r\r\nb", {"a\\r\\n", "b eof"}},
+      {"a\r", {"a\\r eof"}},
+      {"a\rb\n", {"a\\rb\\n", "none eof"}},
+      {"\x1A"
+       "Sector: 1\n",
+       {"none eof"}},
+      {"ab\x1A"
+       "cd\n",
+       {"ab eof"}},
+      {"ab\n\x1A", {"ab\\n", "none eof"}},
+      {"a\r\x1A", {"a\\r eof"}},
+      {"\n\n", {"\\n", "\\n", "none eof"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reads_of(c.bytes), c.reads) << visible(c.bytes);
+  }
+}
+
+TEST(CaptureStreamTest, NulEndsTheTextButTheRestOfTheLineIsStillRead) {
+  EXPECT_EQ(reads_of(std::string_view("Port: A\0junk\nB\n", 15)),
+            (std::vector<std::string>{"Port: A", "B\\n", "none eof"}));
+}
+
+TEST(CaptureStreamTest, LongLinesArriveInPiecesOf511Bytes) {
+  std::string long_line(600, 'x');
+  auto reads = reads_of(long_line + "\n");
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0], std::string(511, 'x'));
+  EXPECT_EQ(reads[1], std::string(89, 'x') + "\\n");
+  EXPECT_EQ(reads[2], "none eof");
+
+  // A full piece that takes the last byte sets the indicator itself.
+  reads = reads_of(std::string(511, 'y'));
+  EXPECT_EQ(reads, (std::vector<std::string>{std::string(511, 'y') + " eof"}));
+
+  // 510 bytes and a line feed fit one read; CR LF counts as one byte.
+  reads = reads_of(std::string(510, 'z') + "\r\n");
+  EXPECT_EQ(reads, (std::vector<std::string>{std::string(510, 'z') + "\\n", "none eof"}));
+
+  // Bytes behind a NUL count toward the 511.
+  std::string with_nul = "ab" + std::string(1, '\0') + std::string(600, 'q') + "\n";
+  reads = reads_of(with_nul);
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0], "ab");
+  EXPECT_EQ(reads[1], std::string(600 - 508, 'q') + "\\n");
+}
+
+TEST(CaptureStreamTest, FileReadsMatchMemoryReadsAcrossBlockBoundaries) {
+  // CR LF pairs and a 0x1A placed around the reader's block size.
+  std::string bytes;
+  while (bytes.size() < 600 * 1024) bytes += "Sector: 12\r\nPort: A\rB\r\n\r";
+  bytes += "\r\nlast\x1Agone";
+  TempDir dir;
+  write_file(dir.path("capture"), bytes);
+  CaptureStream from_file = CaptureStream::open_file(dir.path("capture"));
+  CaptureStream from_memory(bytes);
+  LineBuffer a, b;
+  std::size_t lines = 0;
+  while (!from_memory.eof()) {
+    bool got_a = from_file.read_line(a);
+    bool got_b = from_memory.read_line(b);
+    ASSERT_EQ(got_a, got_b) << "read " << lines;
+    if (got_a) ASSERT_EQ(a.text(), b.text()) << "read " << lines;
+    ASSERT_EQ(from_file.eof(), from_memory.eof()) << "read " << lines;
+    ++lines;
+  }
+  EXPECT_EQ(visible(b.text()), "last");
+}
+
+TEST(CaptureStreamTest, OpenFailuresNameThePathAsGiven) {
+  TempDir dir;
+  for (const std::string& path : {dir.path("missing.cap"), dir.path("")}) {
+    try {
+      CaptureStream::open_file(path);
+      ADD_FAILURE() << "opened " << path;
+    } catch (const CaptureError& error) {
+      EXPECT_EQ(std::string(error.what()), "\n\nError - Cannot open file \"" + path + "\"!\n\n");
+    }
+  }
+}

@@ -1,0 +1,64 @@
+// Whole captures against their expected reports, byte for byte: every
+// tests/data/NAME.cap with a NAME.report beside it, read in-process and by
+// the real program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture/capture_reader.h"
+#include "report/report_writer.h"
+#include "store/sector_store.h"
+#include "support/bytes_diff.h"
+
+namespace {
+
+std::vector<std::string> golden_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(KORVAXEN_TEST_DATA)) {
+    const auto& path = entry.path();
+    if (path.extension() != ".cap") continue;
+    auto report = path;
+    report.replace_extension(".report");
+    if (std::filesystem::exists(report)) names.push_back(path.stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string data_path(const std::string& name, const char* extension) {
+  return std::string(KORVAXEN_TEST_DATA) + "/" + name + extension;
+}
+
+class GoldenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenTest, InProcessReportMatches) {
+  free_all_sectors();
+  scan_capture(data_path(GetParam(), ".cap"));
+  sort_sectors();
+  std::string report = render_report();
+  free_all_sectors();
+  EXPECT_TRUE(same_bytes(read_file(data_path(GetParam(), ".report")), report));
+}
+
+TEST_P(GoldenTest, ProgramWritesTheSameReportToAFileAndToAPipe) {
+  TempDir dir;
+  std::string expected = read_file(data_path(GetParam(), ".report"));
+  ProcessResult to_file = run_korvaxen_binary({data_path(GetParam(), ".cap"), dir.path("out")});
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_EQ(to_file.output, "");
+  EXPECT_TRUE(same_bytes(expected, read_file(dir.path("out"))));
+
+  ProcessResult to_stdout = run_korvaxen_binary({data_path(GetParam(), ".cap")});
+  EXPECT_EQ(to_stdout.status, 0);
+  EXPECT_TRUE(same_bytes(expected, to_stdout.output));
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, GoldenTest, ::testing::ValuesIn(golden_names()),
+                         [](const auto& info) { return info.param; });
+
+TEST(GoldenDataTest, ThereAreGoldenCaptures) { EXPECT_GE(golden_names().size(), 1u); }
+
+}  // namespace

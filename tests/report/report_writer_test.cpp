@@ -1,0 +1,98 @@
+#include "report/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/report_format.h"
+#include "support/bytes_diff.h"
+#include "support/store_helpers.h"
+
+namespace {
+
+class ReportWriterTest : public StoreTest {};
+
+std::string report_of(std::string_view capture) {
+  scan(capture);
+  sort_sectors();
+  return render_report();
+}
+
+TEST(ConsoleNameTest, ConInAnyCaseIsTheConsole) {
+  for (std::string_view name : {"con", "CON", "Con", "cOn"}) EXPECT_TRUE(is_console_name(name));
+  for (std::string_view name : {"", "co", "conn", "con.txt", "./con", " con"}) {
+    EXPECT_FALSE(is_console_name(name)) << name;
+  }
+}
+
+TEST_F(ReportWriterTest, SectionsAndTheirOrder) {
+  std::string report = report_of(
+      "Sector: 4\nPlanet: P4\nFighters in sector: F4\nOther Ships:\nS4\nWarps lead to: 1\n\n"
+      "Sector: 2\nPlanet: P2\nOther Ships:\nS2a\nS2b\nWarps lead to: 4\n\n");
+  std::string expected =
+      std::string(PLANET_LIST_HEADING) + "Sector: 2 - P2\nSector: 4 - P4\n" +
+      std::string(SEPARATOR) + "\f\n" + std::string(SHIP_LIST_HEADING) +
+      "Sector: 2 ...\nS2a\nS2b\n\nSector: 4 ...\nS4\n\n" + std::string(SEPARATOR) + "\f\n" +
+      std::string(FIGHTER_LIST_HEADING) + "Sector: 4 - F4\n" + std::string(SEPARATOR) + "\f\n" +
+      std::string(SEPARATOR) + "Sector: 2\nPlanet: P2\nOther Ships:\nS2a\nS2b\nWarps lead to: 4\n" +
+      std::string(SEPARATOR) +
+      "Sector: 4\nPlanet: P4\nFighters in sector: F4\nOther Ships:\nS4\n"
+      "Warps lead to: 1\n" +
+      std::string(SEPARATOR) + "\f\n" +
+      "002\xBF\n   \xC0"
+      "004\xBF\n       \xC0"
+      "001?\n";
+  EXPECT_TRUE(same_bytes(expected, report));
+}
+
+TEST_F(ReportWriterTest, TextsAreWrittenAsStored) {
+  std::string report = report_of("Sector: 3\nPort: \x01\xFF\r\t\n\n");
+  EXPECT_NE(report.find("Port: \x01\xFF\r\t\n"), std::string::npos) << visible(report);
+}
+
+TEST_F(ReportWriterTest, Utf8GlyphsReplaceOnlyTheTreeBytes) {
+  scan("Sector: 1\nPort: \xC3\xB3\nWarps lead to: 2, 3\n\nSector: 2\nWarps lead to: 1\n\n");
+  sort_sectors();
+  std::string report = render_report(UTF8_GLYPHS);
+  EXPECT_NE(report.find("Port: \xC3\xB3\n"), std::string::npos);
+  std::string tree = report.substr(report.rfind("\f\n") + 2);
+  EXPECT_EQ(tree, "001\u2510\n   \u251C002\u2510\n   \u2502   \u2514001L\n   \u2514003?\n");
+}
+
+TEST_F(ReportWriterTest, WriteReportToAFileAndItsFailures) {
+  TempDir dir;
+  scan("Sector: 1\n");
+  write_report(dir.path("report.txt"));
+  EXPECT_TRUE(same_bytes(render_report(), read_file(dir.path("report.txt"))));
+
+  std::string missing_folder = dir.path("no/such/folder/report.txt");
+  try {
+    write_report(missing_folder);
+    ADD_FAILURE() << "opened " << missing_folder;
+  } catch (const ReportError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "\n\nERROR - Cannot open output file \"" + missing_folder + "\"!\n\n");
+  }
+  try {
+    write_report("/dev/full");
+    ADD_FAILURE() << "wrote to /dev/full";
+  } catch (const ReportError& error) {
+    EXPECT_EQ(std::string(error.what()), "\n\nERROR - Cannot write output file \"/dev/full\"!\n\n");
+  }
+}
+
+TEST(ReportStreamTest, LargeWritesPassThroughTheBufferIntact) {
+  std::string memory;
+  ReportStream out(&memory);
+  std::string big(3 << 20, 'b');
+  out.write("a");
+  out.write(big);
+  out.repeat('*', 5 << 20);
+  out.write_number_padded(7);
+  out.write_number_padded(65535);
+  out.finish();
+  EXPECT_EQ(memory.size(), 1 + big.size() + (5u << 20) + 3 + 5);
+  EXPECT_EQ(memory.substr(memory.size() - 8), "00765535");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "store/sector_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+#include "support/store_helpers.h"
+
+namespace {
+
+class SectorStoreTest : public StoreTest {};
+
+std::vector<unsigned> list_numbers() {
+  std::vector<unsigned> numbers;
+  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
+    numbers.push_back(node->number);
+  }
+  return numbers;
+}
+
+TEST_F(SectorStoreTest, EmptyStore) {
+  EXPECT_EQ(find_sector(1), nullptr);
+  EXPECT_EQ(sector_head, nullptr);
+  EXPECT_EQ(sector_tail, nullptr);
+  sort_sectors();
+  EXPECT_EQ(sector_head, nullptr);
+  EXPECT_EQ(sector_tail, nullptr);
+}
+
+TEST_F(SectorStoreTest, NewSectorsAppendAtTheTail) {
+  SectorNode* first = new_sector(5);
+  EXPECT_EQ(sector_head, first);
+  EXPECT_EQ(sector_tail, first);
+  EXPECT_EQ(first->prev, nullptr);
+  EXPECT_EQ(first->next, nullptr);
+  new_sector(3);
+  new_sector(9);
+  EXPECT_EQ(list_numbers(), (std::vector<unsigned>{5, 3, 9}));
+  EXPECT_EQ(find_sector(3)->number, 3);
+  EXPECT_TRUE(verify_store());
+}
+
+TEST_F(SectorStoreTest, DeletingAnyPositionKeepsTheListLinked) {
+  for (unsigned victim : {1u, 2u, 3u}) {
+    free_all_sectors();
+    for (std::uint16_t n : {1, 2, 3}) new_sector(n);
+    delete_sector(find_sector(static_cast<std::uint16_t>(victim)));
+    EXPECT_TRUE(verify_store()) << victim;
+    EXPECT_EQ(find_sector(static_cast<std::uint16_t>(victim)), nullptr);
+    EXPECT_EQ(list_numbers().size(), 2u);
+  }
+  free_all_sectors();
+  delete_sector(new_sector(4));
+  EXPECT_EQ(sector_head, nullptr);
+  EXPECT_EQ(sector_tail, nullptr);
+}
+
+TEST_F(SectorStoreTest, WarpTargetsFollowRecordsAsTheyComeAndGo) {
+  SectorNode* one = new_sector(1);
+  add_warp(one, 2);
+  add_warp(one, 2);
+  SectorNode* three = new_sector(3);
+  add_warp(three, 2);
+  EXPECT_EQ(describe_store(), "1 warps=[2? 2?]\n3 warps=[2?]\n");
+
+  SectorNode* two = new_sector(2);
+  EXPECT_EQ(one->warps_head->target, two);
+  EXPECT_EQ(one->warps_tail->target, two);
+  EXPECT_EQ(three->warps_head->target, two);
+
+  delete_sector(two);
+  EXPECT_EQ(describe_store(), "1 warps=[2? 2?]\n3 warps=[2?]\n");
+  EXPECT_TRUE(verify_store());
+
+  SectorNode* again = new_sector(2);
+  EXPECT_EQ(one->warps_head->target, again);
+  EXPECT_EQ(sector_tail, again);
+}
+
+TEST_F(SectorStoreTest, ASelfWarpGoesWithItsRecord) {
+  SectorNode* node = new_sector(6);
+  add_warp(node, 6);
+  EXPECT_EQ(node->warps_head->target, node);
+  delete_sector(node);
+  SectorNode* other = new_sector(7);
+  add_warp(other, 6);
+  EXPECT_EQ(other->warps_head->target, nullptr);
+  EXPECT_TRUE(verify_store());
+}
+
+TEST_F(SectorStoreTest, DeleteReleasesTextsAndARecycledRecordStartsEmpty) {
+  SectorNode* node = new_sector(8);
+  node->port.assign("P");
+  node->fighters.assign("");
+  for (Text& ship : node->ships) ship.assign("ship");
+  node->mined = FLAG_ON;
+  node->visited = FLAG_ON;
+  add_warp(node, 9);
+  delete_sector(node);
+  SectorNode* fresh = new_sector(10);
+  EXPECT_EQ(describe_store(), "10\n");
+  EXPECT_EQ(fresh->visited, 0);
+}
+
+TEST_F(SectorStoreTest, UnlinkAndInsertMoveARecordBeforeAnAnchor) {
+  for (std::uint16_t n : {1, 2, 3}) new_sector(n);
+  SectorNode* three = find_sector(3);
+  unlink_sector(three);
+  insert_sector(three, find_sector(1));
+  EXPECT_EQ(list_numbers(), (std::vector<unsigned>{3, 1, 2}));
+  EXPECT_EQ(sector_head, three);
+  EXPECT_EQ(sector_tail, find_sector(2));
+  EXPECT_TRUE(verify_store());
+}
+
+TEST_F(SectorStoreTest, SortOrdersByUnsignedNumberAndKeepsRecords) {
+  std::vector<std::uint16_t> numbers = {40000, 100, 65535, 1, 32768, 7};
+  std::map<std::uint16_t, SectorNode*> before;
+  for (std::uint16_t n : numbers) {
+    before[n] = new_sector(n);
+    add_warp(before[n], 100);
+  }
+  sort_sectors();
+  EXPECT_EQ(list_numbers(), (std::vector<unsigned>{1, 7, 100, 32768, 40000, 65535}));
+  for (auto [number, node] : before) {
+    EXPECT_EQ(find_sector(number), node);
+    EXPECT_EQ(node->warps_head->target, before[100]);
+  }
+  EXPECT_EQ(sector_head->prev, nullptr);
+  EXPECT_EQ(sector_tail->next, nullptr);
+  EXPECT_TRUE(verify_store());
+}
+
+TEST_F(SectorStoreTest, DescendingInputComesOutAscending) {
+  for (unsigned n = 65535; n >= 60000; --n) new_sector(static_cast<std::uint16_t>(n));
+  sort_sectors();
+  EXPECT_EQ(sector_head->number, 60000);
+  EXPECT_EQ(sector_tail->number, 65535);
+  EXPECT_TRUE(verify_store());
+}
+
+// Random operation sequences against a plain model of what the store holds:
+// number -> the target numbers of its warps, in order.
+TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
+  std::mt19937 random(20261222);
+  std::map<std::uint16_t, std::vector<std::uint16_t>> model;
+  std::vector<std::uint16_t> order;  // list order
+  for (int step = 0; step < 20000; ++step) {
+    auto number = static_cast<std::uint16_t>(1 + random() % 40);
+    SectorNode* node = find_sector(number);
+    ASSERT_EQ(node != nullptr, model.count(number) == 1);
+    switch (random() % 4) {
+      case 0:  // replace or create, as a display does
+        if (node != nullptr) {
+          delete_sector(node);
+          model.erase(number);
+          std::erase(order, number);
+        }
+        new_sector(number);
+        model[number];
+        order.push_back(number);
+        break;
+      case 1:
+        if (node != nullptr) {
+          auto target = static_cast<std::uint16_t>(1 + random() % 40);
+          add_warp(node, target);
+          model[number].push_back(target);
+        }
+        break;
+      case 2:
+        if (node != nullptr) {
+          delete_sector(node);
+          model.erase(number);
+          std::erase(order, number);
+        }
+        break;
+      default:
+        if (random() % 50 == 0) {
+          sort_sectors();
+          order.clear();
+          for (auto& [n, warps] : model) order.push_back(n);
+        }
+        break;
+    }
+    if (step % 500 == 0) ASSERT_TRUE(verify_store()) << "step " << step;
+  }
+  ASSERT_TRUE(verify_store());
+  std::vector<unsigned> expected(order.begin(), order.end());
+  EXPECT_EQ(list_numbers(), expected);
+  for (auto& [number, warps] : model) {
+    std::vector<std::uint16_t> got;
+    for (const WarpLink* link = find_sector(number)->warps_head; link; link = link->next) {
+      got.push_back(link->target_number);
+    }
+    EXPECT_EQ(got, warps) << number;
+  }
+}
+
+}  // namespace
