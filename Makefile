@@ -34,3 +34,7 @@ format-check:
 
 clean:
 	rm -rf build
+
+# Further targets (sanitizers, fuzzing, benchmarks, packages, Windows) live in
+# their own fragments.
+-include mk/*.mk
