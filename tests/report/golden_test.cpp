@@ -62,3 +62,15 @@ INSTANTIATE_TEST_SUITE_P(Captures, GoldenTest, ::testing::ValuesIn(golden_names(
 TEST(GoldenDataTest, ThereAreGoldenCaptures) { EXPECT_GE(golden_names().size(), 1u); }
 
 }  // namespace
+
+namespace {
+
+// The bundled example: displays and reports interleaved, a sector shown
+// twice, a report's data replaced by a later display.
+TEST(ExampleCaptureTest, ReportMatches) {
+  ProcessResult result = run_korvaxen_binary({std::string(KORVAXEN_EXAMPLES) + "/sample.cap"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(same_bytes(read_file(data_path("example_sample", ".report")), result.output));
+}
+
+}  // namespace
