@@ -1,30 +1,34 @@
 #!/bin/sh
-# Checks that the tools and libraries of the build are there; names the
-# Debian package of each one that is missing. With --install (as root) it
-# installs the missing packages instead.
+# Checks that what the build and the tests need is installed, and names the
+# Debian package of each piece that is missing. With --install, run as root,
+# it installs the missing packages instead. Extra package names may follow.
 set -u
 install=no
-[ "${1:-}" = "--install" ] && install=no_wait && install=yes
+if [ "${1:-}" = "--install" ]; then
+  install=yes
+  shift
+fi
 
 missing=""
-need() { # command-or-file package
-  case "$1" in
-    /*) [ -e "$1" ] ;;
-    *) command -v "$1" >/dev/null 2>&1 ;;
-  esac || missing="$missing $2"
+have_package() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
 }
-need cmake cmake
-need ninja ninja-build
-need g++ g++
-need /usr/include/gtest/gtest.h libgtest-dev
-need /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake libgtest-dev
+for package in cmake ninja-build g++ libgtest-dev "$@"; do
+  if command -v dpkg-query >/dev/null 2>&1; then
+    have_package "$package" || missing="$missing $package"
+  fi
+done
+# Without dpkg, at least the commands must be there.
+for tool in cmake ninja c++; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
 
 [ -z "$missing" ] && exit 0
-# Each package once.
 missing=$(printf '%s\n' $missing | sort -u | tr '\n' ' ')
-if [ "$install" = yes ] && [ "$(id -u)" = 0 ]; then
+if [ "$install" = yes ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing missing Debian packages: $missing"
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing && exit 0
 fi
-echo "Missing Debian packages: $missing" >&2
-echo "Install them with: apt-get install $missing" >&2
+echo "Missing: $missing" >&2
+echo "On Debian install them with: apt-get install $missing" >&2
 exit 1
