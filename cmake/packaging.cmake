@@ -1,0 +1,148 @@
+# Installation of the manual page, the Debian package, and the tests of the
+# manual page (label "manual": manual_page_renders_cleanly.{ascii,utf8,man}
+# and manual_page_names_this_version).
+#
+#   cmake --install build/release --prefix /usr/local
+#       bin/korvaxen and share/man/man1/korvaxen.1 (the page as written)
+#   cpack --config build/release/CPackConfig.cmake -G DEB
+#       korvaxen_<version>_<arch>.deb: /usr/bin/korvaxen, the manual page
+#       compressed with gzip -9n, and /usr/share/doc/korvaxen/{copyright,
+#       changelog.gz}, as Debian policy wants them.
+#
+# The package takes its files from two install components: "Unspecified" (the
+# program, installed by the top-level CMakeLists.txt) and "debian" (the
+# compressed page and the documents). "debian" is left out of a plain
+# `cmake --install`, and the plain page ("manual") is left out of the package.
+# `make test-package` (scripts/test-package.sh) checks what the package holds.
+
+include(GNUInstallDirs)
+
+set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
+
+if(NOT WIN32)
+  install(FILES "${KORVAXEN_MANUAL_PAGE}"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT manual)
+endif()
+
+# --- The Debian package ------------------------------------------------------
+
+find_program(KORVAXEN_GZIP gzip)
+if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
+  set(debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
+  set(compressed_page "${debian_dir}/korvaxen.1.gz")
+  set(compressed_changelog "${debian_dir}/changelog.gz")
+
+  # gzip -9n: best compression and no name or time stamp inside, so the same
+  # sources give the same package bytes.
+  add_custom_command(
+    OUTPUT "${compressed_page}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${KORVAXEN_MANUAL_PAGE}" "${debian_dir}/korvaxen.1"
+    COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/korvaxen.1"
+    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
+    COMMENT "Compressing the manual page for the package"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT "${compressed_changelog}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${debian_dir}/changelog"
+    COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/changelog"
+    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    COMMENT "Compressing the change log for the package"
+    VERBATIM)
+  add_custom_target(korvaxen_package_files ALL
+    DEPENDS "${compressed_page}" "${compressed_changelog}")
+
+  # The copyright file: the notice and the whole MIT licence.
+  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_text)
+  file(WRITE "${debian_dir}/copyright"
+    "KORVAXEN, the sector mapper for VOXTAN captures.\n\n"
+    "It is free software under the MIT licence, which follows in full.\n\n"
+    "${licence_text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/LICENSE")
+
+  install(FILES "${compressed_page}"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES "${debian_dir}/copyright" "${compressed_changelog}"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvaxen"
+    COMPONENT debian EXCLUDE_FROM_ALL)
+
+  set(CPACK_GENERATOR "DEB")
+  set(CPACK_PACKAGE_NAME "korvaxen")
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(CPACK_PACKAGE_VENDOR "the KORVAXEN developers")
+  set(CPACK_PACKAGE_CONTACT "KORVAXEN developers <korvaxen@localhost>")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sector mapper for VOXTAN captures")
+  set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+  set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+  set(CPACK_STRIP_FILES ON)
+  # One package holding the program and the Debian files, nothing else.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "KORVAXEN reads a capture, the saved screen text of a game of VOXTAN, and\n"
+    "writes a report of what it shows: lists of the planets, other ships and\n"
+    "fighters seen, the details of every sector, and a tree of the warps\n"
+    "between sectors. The report goes to a file or to the standard output.")
+
+  # The shared libraries the program needs, with their versions, are asked of
+  # dpkg-shlibdeps (from dpkg-dev), which needs file(1). Without them, the
+  # dependencies below are what it finds for a build on Debian 12.
+  find_program(KORVAXEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  find_program(KORVAXEN_FILE file)
+  if(KORVAXEN_DPKG_SHLIBDEPS AND KORVAXEN_FILE)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    message(STATUS "dpkg-shlibdeps or file(1) not found: the package's "
+      "dependencies are set by hand")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5.2)")
+  endif()
+
+  set(CPACK_SOURCE_GENERATOR "")
+  include(CPack)
+endif()
+
+# --- The manual page test ----------------------------------------------------
+
+if(KORVAXEN_BUILD_TESTS AND NOT WIN32)
+  find_program(KORVAXEN_GROFF groff)
+  find_program(KORVAXEN_MAN man)
+  if(KORVAXEN_GROFF)
+    # groff ends with status 0 after a warning, so any output at all fails the
+    # test; -z throws the rendered page away. -ww turns every warning on.
+    foreach(device IN ITEMS ascii utf8)
+      add_test(NAME manual_page_renders_cleanly.${device}
+        COMMAND "${KORVAXEN_GROFF}" -man -ww -z -T${device} "${KORVAXEN_MANUAL_PAGE}")
+      set_tests_properties(manual_page_renders_cleanly.${device} PROPERTIES
+        FAIL_REGULAR_EXPRESSION "."
+        LABELS manual)
+    endforeach()
+  else()
+    message(STATUS "groff not found: the manual page is not checked "
+      "(apt-get install groff-base)")
+  endif()
+  if(KORVAXEN_MAN)
+    # What a reader gets: man-db's own pipeline, with its warnings on, at the
+    # width of a terminal of 80 columns. Only the warnings are kept.
+    add_test(NAME manual_page_renders_cleanly.man
+      COMMAND sh -c "\"$1\" --warnings -l \"$2\" 2>&1 >/dev/null"
+        sh "${KORVAXEN_MAN}" "${KORVAXEN_MANUAL_PAGE}")
+    set_tests_properties(manual_page_renders_cleanly.man PROPERTIES
+      ENVIRONMENT "LC_ALL=C.UTF-8;MANWIDTH=80;MAN_DISABLE_SECCOMP=1"
+      FAIL_REGULAR_EXPRESSION "."
+      LABELS manual)
+  endif()
+  # The title line names the version that the package carries.
+  add_test(NAME manual_page_names_this_version
+    COMMAND sh -c "grep -q \"^\\.TH KORVAXEN 1 [0-9-]* \\\"KORVAXEN $1\\\" \" \"$2\""
+      sh "${PROJECT_VERSION}" "${KORVAXEN_MANUAL_PAGE}")
+  set_tests_properties(manual_page_names_this_version PROPERTIES LABELS manual)
+endif()

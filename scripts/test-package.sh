@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Checks a Debian package of korvaxen as `make package` builds it.
+#
+#   scripts/test-package.sh [PACKAGE.deb | FOLDER]     (default build/package)
+#
+# The package is extracted with dpkg-deb -x into a scratch folder; there the
+# program must print its usage text with exit status 0, write the report of
+# examples/sample.cap byte for byte as tests/data/example_sample.report holds
+# it (to a file and to a pipe), and fail on a missing capture with status 3
+# and its one message. The control fields, the file list with owners and
+# modes, the compressed manual page (gzip -9n, the page as written, rendering
+# without warnings) and the copyright and change log files are checked too.
+#
+# Run as root with KORVAXEN_DPKG_INSTALL=1, the package is also installed
+# with dpkg -i, run from /usr/bin, and removed with dpkg -r. That step is
+# refused when a korvaxen package is installed already.
+set -u
+
+prog=${0##*/}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+failures=0
+pass() { printf 'ok   - %s\n' "$1"; }
+fail() {
+  printf 'FAIL - %s\n' "$1"
+  failures=$((failures + 1))
+}
+# check DESCRIPTION COMMAND...: passes when the command succeeds.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+die() {
+  echo "$prog: $*" >&2
+  exit 2
+}
+
+for tool in dpkg-deb dpkg gzip cmp diff; do
+  command -v "$tool" >/dev/null 2>&1 || die "$tool is needed"
+done
+
+target=${1:-$root/build/package}
+if [[ -d $target ]]; then
+  shopt -s nullglob
+  debs=("$target"/*.deb)
+  shopt -u nullglob
+  [[ ${#debs[@]} -eq 1 ]] || die "expected one .deb in $target, found ${#debs[@]}"
+  deb=${debs[0]}
+else
+  deb=$target
+fi
+[[ -f $deb ]] || die "no package at $deb (run make package)"
+
+version=$(sed -n 's/^project(korvaxen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[[ -n $version ]] || die "no version in CMakeLists.txt"
+arch=$(dpkg --print-architecture)
+expected_report=$root/tests/data/example_sample.report
+capture=$root/examples/sample.cap
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvaxen-package.XXXXXX") || die "no scratch folder"
+trap 'rm -rf "$scratch"' EXIT
+
+echo "Checking $deb"
+
+# --- Control fields ----------------------------------------------------------
+
+check "file name is korvaxen_${version}_${arch}.deb" \
+  test "$(basename "$deb")" = "korvaxen_${version}_${arch}.deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+field_is() {
+  local got
+  got=$(field "$1")
+  if [[ $got == "$2" ]]; then
+    pass "field $1: $got"
+  else
+    fail "field $1 is '$got', expected '$2'"
+  fi
+}
+field_matches() {
+  local got
+  got=$(field "$1")
+  if [[ $got =~ $2 ]]; then
+    pass "field $1: ${got%%$'\n'*}"
+  else
+    fail "field $1 is '$got', expected a match of '$2'"
+  fi
+}
+field_is Package korvaxen
+field_is Version "$version"
+field_is Architecture "$arch"
+field_is Section utils
+field_is Priority optional
+field_matches Maintainer '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$'
+# A synopsis line, then a long description.
+field_matches Description '^sector mapper for VOXTAN captures'$'\n'' .+'
+depends=$(field Depends)
+for library in libc6 libstdc++6 libgcc-s1; do
+  if [[ $depends =~ (^|, )${library//+/\\+}\ \(\>=\ [0-9][^\)]*\)(,|$) ]]; then
+    pass "Depends names $library with a version"
+  else
+    fail "Depends ('$depends') does not name $library with a version"
+  fi
+done
+field_matches Installed-Size '^[0-9]+$'
+check "control archive holds md5sums" dpkg-deb --info "$deb" md5sums >/dev/null
+
+# --- File list ---------------------------------------------------------------
+
+# Mode, owner and path of every member, sorted.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort >"$scratch/members"
+sort >"$scratch/members.expected" <<'EOF'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/korvaxen
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/korvaxen/
+-rw-r--r-- root/root ./usr/share/doc/korvaxen/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/korvaxen/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/korvaxen.1.gz
+EOF
+if diff -u "$scratch/members.expected" "$scratch/members" >"$scratch/members.diff"; then
+  pass "file list, owners and modes"
+else
+  fail "file list, owners and modes (- expected, + in the package):"
+  sed 's/^/       /' "$scratch/members.diff"
+fi
+
+dpkg-deb -x "$deb" "$scratch/root" || die "dpkg-deb -x failed"
+program=$scratch/root/usr/bin/korvaxen
+
+# --- The program -------------------------------------------------------------
+
+# Shows two byte strings as text with their control bytes made visible.
+show_difference() {
+  diff <(cat -v "$1") <(cat -v "$2") | head -40 | sed 's/^/       /'
+}
+
+"$program" >"$scratch/usage" 2>"$scratch/usage.err"
+status=$?
+check "usage: exit status 0 (got $status)" test "$status" -eq 0
+check "usage: the synopsis line" grep -q '^ *KORVAXEN <input_file> \[<output_file>\]$' "$scratch/usage"
+check "usage: nothing on the standard error" test ! -s "$scratch/usage.err"
+
+(cd "$scratch" && "$program" "$capture" sample.report >run.out 2>&1)
+status=$?
+check "report file: exit status 0 (got $status)" test "$status" -eq 0
+check "report file: nothing printed" test ! -s "$scratch/run.out"
+if cmp -s "$expected_report" "$scratch/sample.report"; then
+  pass "report file of examples/sample.cap matches tests/data/example_sample.report"
+else
+  fail "report file of examples/sample.cap differs (< expected, > written):"
+  show_difference "$expected_report" "$scratch/sample.report"
+fi
+
+# A pipe is no terminal: the tree glyphs stay code page 437 bytes.
+"$program" "$capture" 2>&1 | cat >"$scratch/piped.report"
+status=${PIPESTATUS[0]}
+check "report to a pipe: exit status 0 (got $status)" test "$status" -eq 0
+if cmp -s "$expected_report" "$scratch/piped.report"; then
+  pass "report to a pipe matches tests/data/example_sample.report"
+else
+  fail "report to a pipe differs (< expected, > written):"
+  show_difference "$expected_report" "$scratch/piped.report"
+fi
+
+missing=$scratch/no-such.cap
+"$program" "$missing" >"$scratch/missing.out" 2>&1
+status=$?
+check "missing capture: exit status 3 (got $status)" test "$status" -eq 3
+printf '\n\nError - Cannot open file "%s"!\n\n' "$missing" >"$scratch/missing.expected"
+check "missing capture: its one message" cmp -s "$scratch/missing.expected" "$scratch/missing.out"
+
+if command -v readelf >/dev/null 2>&1; then
+  check "program is stripped (no .symtab)" \
+    bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$program"
+fi
+
+# --- Manual page and documents -----------------------------------------------
+
+page=$scratch/root/usr/share/man/man1/korvaxen.1.gz
+check "manual page is a valid gzip file" gzip -t "$page"
+# gzip -9n leaves the header's file name out and its time stamp zero: FLG
+# (byte 3) has no FNAME bit and MTIME (bytes 4 to 7) is 0.
+header=$(od -An -tu1 -N8 "$page" | tr -s ' ' | sed 's/^ //')
+read -r id1 id2 method flags m0 m1 m2 m3 <<<"$header"
+check "manual page gzip header: no file name, no time stamp" \
+  test "$id1 $id2 $method" = "31 139 8" -a $((flags & 8)) -eq 0 -a "$m0$m1$m2$m3" = "0000"
+check "manual page is doc/korvaxen.1 as written" \
+  cmp -s <(gzip -dc "$page") "$root/doc/korvaxen.1"
+if command -v groff >/dev/null 2>&1; then
+  gzip -dc "$page" | groff -man -ww -z -Tutf8 >"$scratch/groff.out" 2>&1
+  check "manual page renders without warnings (groff -ww)" test ! -s "$scratch/groff.out"
+fi
+if command -v man >/dev/null 2>&1; then
+  LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 \
+    man --warnings -l "$page" 2>"$scratch/man.err" >"$scratch/man.out"
+  check "man --warnings renders it without warnings" test ! -s "$scratch/man.err"
+  check "man shows its NAME line" grep -q 'korvaxen - map the sectors of a VOXTAN capture' "$scratch/man.out"
+fi
+
+copyright=$scratch/root/usr/share/doc/korvaxen/copyright
+check "copyright file holds the whole licence" \
+  bash -c 'tail -c "$(wc -c <"$2")" "$1" | cmp -s - "$2"' sh "$copyright" "$root/LICENSE"
+check "changelog.gz is CHANGELOG.md" \
+  cmp -s <(gzip -dc "$scratch/root/usr/share/doc/korvaxen/changelog.gz") "$root/CHANGELOG.md"
+
+# --- A real installation -----------------------------------------------------
+
+if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    fail "KORVAXEN_DPKG_INSTALL=1 needs root"
+  elif dpkg-query -W -f='${Status}' korvaxen 2>/dev/null | grep -q 'installed'; then
+    fail "a korvaxen package is installed already; not touching it"
+  else
+    if dpkg -i "$deb" >"$scratch/dpkg-i.out" 2>&1; then
+      pass "dpkg -i installs the package"
+      /usr/bin/korvaxen "$capture" >"$scratch/installed.report" 2>&1
+      status=$?
+      check "installed /usr/bin/korvaxen: exit status 0 (got $status)" test "$status" -eq 0
+      check "installed /usr/bin/korvaxen writes the expected report" \
+        cmp -s "$expected_report" "$scratch/installed.report"
+      check "dpkg -L lists the manual page" \
+        bash -c 'dpkg -L korvaxen | grep -qx /usr/share/man/man1/korvaxen.1.gz'
+      if command -v man >/dev/null 2>&1; then
+        check "man -w korvaxen finds the installed page" \
+          test "$(man -w korvaxen 2>/dev/null)" = /usr/share/man/man1/korvaxen.1.gz
+      fi
+    else
+      fail "dpkg -i failed:"
+      sed 's/^/       /' "$scratch/dpkg-i.out"
+    fi
+    if dpkg -r korvaxen >"$scratch/dpkg-r.out" 2>&1; then
+      pass "dpkg -r removes it"
+      check "/usr/bin/korvaxen is gone" test ! -e /usr/bin/korvaxen
+      check "/usr/share/man/man1/korvaxen.1.gz is gone" test ! -e /usr/share/man/man1/korvaxen.1.gz
+    else
+      fail "dpkg -r failed:"
+      sed 's/^/       /' "$scratch/dpkg-r.out"
+    fi
+  fi
+else
+  echo "skip - dpkg -i and dpkg -r (run as root with KORVAXEN_DPKG_INSTALL=1)"
+fi
+
+if [[ $failures -ne 0 ]]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "The package is good."
