@@ -1,6 +1,7 @@
 # Installation of the manual page, the Debian package, and the tests of the
-# manual page (label "manual": manual_page_renders_cleanly.{ascii,utf8,man}
-# and manual_page_names_this_version).
+# documents: label "manual" for manual_page_renders_cleanly.{ascii,utf8,man}
+# and manual_page_names_this_version, label "docs" for the report excerpts of
+# README.md and doc/README-report.md.
 #
 #   cmake --install build/release --prefix /usr/local
 #       bin/korvaxen and share/man/man1/korvaxen.1 (the page as written)
@@ -145,4 +146,16 @@ if(KORVAXEN_BUILD_TESTS AND NOT WIN32)
     COMMAND sh -c "grep -q \"^\\.TH KORVAXEN 1 [0-9-]* \\\"KORVAXEN $1\\\" \" \"$2\""
       sh "${PROJECT_VERSION}" "${KORVAXEN_MANUAL_PAGE}")
   set_tests_properties(manual_page_names_this_version PROPERTIES LABELS manual)
+
+  # The report excerpts that the player documents show are the program's own
+  # output, byte for byte.
+  add_test(NAME readme_excerpt_is_real_output
+    COMMAND sh "${PROJECT_SOURCE_DIR}/doc/check-excerpts.sh"
+      "${PROJECT_SOURCE_DIR}/README.md" "$<TARGET_FILE:korvaxen>"
+      "${PROJECT_SOURCE_DIR}/examples/sample.cap")
+  add_test(NAME report_guide_excerpt_is_real_output
+    COMMAND sh "${PROJECT_SOURCE_DIR}/doc/check-excerpts.sh"
+      "${PROJECT_SOURCE_DIR}/doc/README-report.md" "$<TARGET_FILE:korvaxen>")
+  set_tests_properties(readme_excerpt_is_real_output report_guide_excerpt_is_real_output
+    PROPERTIES LABELS docs)
 endif()
