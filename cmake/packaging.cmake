@@ -33,6 +33,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
   set(compressed_page "${debian_dir}/korvaxen.1.gz")
   set(compressed_changelog "${debian_dir}/changelog.gz")
+  file(MAKE_DIRECTORY "${debian_dir}")
 
   # gzip -9n: best compression and no name or time stamp inside, so the same
   # sources give the same package bytes.
@@ -43,11 +44,49 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     DEPENDS "${KORVAXEN_MANUAL_PAGE}"
     COMMENT "Compressing the manual page for the package"
     VERBATIM)
+
+  # The package's change log is CHANGELOG.md in the Debian format, which
+  # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
+  # its paragraphs and list items as "*" items, signed by the maintainer.
+  set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
+  find_program(KORVAXEN_AWK awk REQUIRED)
+  set(changelog_to_debian [=[
+    function close_entry() {
+      if (open) printf "\n -- %s  %s\n\n", maintainer, when
+      open = 0
+    }
+    /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
+      close_entry()
+      version = $2
+      gsub(/[][]/, "", version)
+      command = "date -u -R -d " $4
+      command | getline when
+      close(command)
+      printf "%s (%s) unstable; urgency=medium\n\n", package, version
+      open = 1
+      next
+    }
+    !open || /^$/ { next }
+    /^- / { print "  * " substr($0, 3); next }
+    /^  / { print "  " $0; next }
+    { print "  * " $0 }
+    END { close_entry() }
+  ]=])
+  execute_process(
+    COMMAND "${KORVAXEN_AWK}" -v package=korvaxen -v "maintainer=${KORVAXEN_MAINTAINER}"
+      "${changelog_to_debian}" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    OUTPUT_FILE "${debian_dir}/changelog.Debian"
+    RESULT_VARIABLE changelog_status)
+  if(NOT changelog_status EQUAL 0)
+    message(FATAL_ERROR "CHANGELOG.md could not be turned into a Debian change log")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
   add_custom_command(
     OUTPUT "${compressed_changelog}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/CHANGELOG.md" "${debian_dir}/changelog"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${debian_dir}/changelog.Debian" "${debian_dir}/changelog"
     COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/changelog"
-    DEPENDS "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+    DEPENDS "${debian_dir}/changelog.Debian"
     COMMENT "Compressing the change log for the package"
     VERBATIM)
   add_custom_target(korvaxen_package_files ALL
@@ -73,7 +112,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(CPACK_PACKAGE_NAME "korvaxen")
   set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
   set(CPACK_PACKAGE_VENDOR "the KORVAXEN developers")
-  set(CPACK_PACKAGE_CONTACT "KORVAXEN developers <korvaxen@localhost>")
+  set(CPACK_PACKAGE_CONTACT "${KORVAXEN_MAINTAINER}")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sector mapper for VOXTAN captures")
   set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -84,7 +123,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVAXEN_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
   set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION

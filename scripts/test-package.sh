@@ -9,7 +9,8 @@
 # it (to a file and to a pipe), and fail on a missing capture with status 3
 # and its one message. The control fields, the file list with owners and
 # modes, the compressed manual page (gzip -9n, the page as written, rendering
-# without warnings) and the copyright and change log files are checked too.
+# without warnings), the copyright file and the change log (CHANGELOG.md in
+# the Debian format) are checked too.
 #
 # Run as root with KORVAXEN_DPKG_INSTALL=1, the package is also installed
 # with dpkg -i, run from /usr/bin, and removed with dpkg -r. That step is
@@ -206,8 +207,17 @@ fi
 copyright=$scratch/root/usr/share/doc/korvaxen/copyright
 check "copyright file holds the whole licence" \
   bash -c 'tail -c "$(wc -c <"$2")" "$1" | cmp -s - "$2"' sh "$copyright" "$root/LICENSE"
-check "changelog.gz is CHANGELOG.md" \
-  cmp -s <(gzip -dc "$scratch/root/usr/share/doc/korvaxen/changelog.gz") "$root/CHANGELOG.md"
+# The change log is CHANGELOG.md in the Debian format; its newest entry is
+# this version.
+gzip -dc "$scratch/root/usr/share/doc/korvaxen/changelog.gz" >"$scratch/changelog" 2>/dev/null
+check "changelog.gz opens with the entry of korvaxen $version" \
+  grep -q "^korvaxen ($version) unstable; urgency=medium\$" <(head -n 1 "$scratch/changelog")
+check "changelog.gz holds the items of CHANGELOG.md" \
+  grep -qF "  * Has no options, no configuration and asks nothing." "$scratch/changelog"
+if command -v dpkg-parsechangelog >/dev/null 2>&1; then
+  check "dpkg-parsechangelog reads version $version from it" \
+    test "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>/dev/null)" = "$version"
+fi
 
 # --- A real installation -----------------------------------------------------
 
