@@ -666,6 +666,7 @@ def main():
   wine = Wine(exe)
   suite = Suite(wine, native, work)
   started = time.monotonic()
+  finished = False
   try:
     ready = wine.start()
     print(f"wine ready in {ready:.1f} s (prefix {wine.prefix})", flush=True)
@@ -679,15 +680,16 @@ def main():
     suite.names(richest)
     suite.capture_bytes()
     suite.console()
+    finished = True
   finally:
     wine.stop()
-  failed = [c for c in suite.cases if c.problems]
+    failed = [c for c in suite.cases if c.problems]
+    if finished and (failed or os.environ.get("KORVAXEN_KEEP_WORK")):
+      print(f"work folder kept: {work}")
+    else:  # passed, interrupted or not set up
+      shutil.rmtree(work, ignore_errors=True)
   print(f"{len(suite.cases) - len(failed)} passed, {len(failed)} failed "
         f"in {time.monotonic() - started:.1f} s")
-  if failed or os.environ.get("KORVAXEN_KEEP_WORK"):
-    print(f"work folder kept: {work}")
-  else:
-    shutil.rmtree(work, ignore_errors=True)
   return 1 if failed else 0
 
 
