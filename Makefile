@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 all: build
 
 deps:
-	@scripts/check-deps.sh
+	@scripts/check-deps.sh --install
 
 build: deps
 	cmake --preset release

@@ -22,7 +22,7 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 package: build
-	rm -rf "$(PACKAGE_DIR)"
+	rm -rf "$(PACKAGE_DIR)/_CPack_Packages" "$(PACKAGE_DIR)"/*.deb
 	cpack --config build/release/CPackConfig.cmake -G DEB -B "$(PACKAGE_DIR)"
 
 test-package: package

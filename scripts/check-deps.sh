@@ -13,7 +13,7 @@ missing=""
 have_package() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
 }
-for package in cmake ninja-build g++ libgtest-dev "$@"; do
+for package in cmake ninja-build g++ libgtest-dev groff-base man-db "$@"; do
   if command -v dpkg-query >/dev/null 2>&1; then
     have_package "$package" || missing="$missing $package"
   fi
