@@ -2,12 +2,39 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "capture/byte_scan.h"
 
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+
+// The bytes on which read_line must decide something; every other byte is
+// copied as it is.
+constexpr bool is_special(char c) { return c == '\n' || c == '\r' || c == '\x1A' || c == '\0'; }
+
+// Copies the ordinary bytes at the start of `from`, at most `size` of them,
+// to `to` and returns their number. Whole words are copied while they hold
+// no special byte (a plain loop of eight-byte moves: a library call costs
+// more than the thirty-odd bytes of a usual line).
+std::size_t copy_ordinary(const char* from, char* to, std::size_t size) {
+  using namespace byte_scan;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word = load_word(from + at);
+    if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_zero(word)) !=
+        0) {
+      break;
+    }
+    std::memcpy(to + at, &word, sizeof word);
+  }
+  for (; at < size && !is_special(from[at]); ++at) to[at] = from[at];
+  return at;
+}
 
 std::string quoted_message(std::string_view text, const std::string& path) {
   std::string message = "\n\nError - Cannot ";
@@ -60,6 +87,14 @@ bool CaptureStream::read_line(LineBuffer& line) {
   std::size_t size = 0;
   std::size_t text_length = limit + 1;  // no NUL seen yet
   while (size < limit && has_data()) {
+    if (!is_special(*next_)) {
+      // A run of ordinary bytes, within the piece and the bytes at hand.
+      std::size_t room = std::min(limit - size, static_cast<std::size_t>(end_ - next_));
+      std::size_t run = copy_ordinary(next_, line.bytes.data() + size, room);
+      size += run;
+      next_ += run;
+      continue;
+    }
     char c = *next_++;
     if (c == '\r') {
       // Only a CR that the data shows to be followed by LF is dropped.

@@ -1,28 +1,54 @@
 #include "capture/line_rules.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "capture/byte_scan.h"
 
 void strip_line(LineBuffer& line) {
+  using namespace byte_scan;
   char* begin = line.bytes.data();
-  char* end =
-      std::remove_if(begin, begin + line.length, [](char c) { return c == '\f' || c == '\n'; });
+  char* end = begin + line.length;
+  // Nearly every line's only such byte is its closing line feed: drop that
+  // first, and find the first other one word by word, so that the usual line
+  // is read once and moved not at all.
+  if (end != begin && end[-1] == '\n') --end;
+  char* first = begin;
+  while (end - first >= 8) {
+    std::uint64_t word = load_word(first);
+    if ((has_byte(word, '\f') | has_byte(word, '\n')) != 0) break;
+    first += 8;
+  }
+  auto dropped = [](char c) { return c == '\f' || c == '\n'; };
+  first = std::find_if(first, end, dropped);
+  if (first != end) end = std::remove_if(first, end, dropped);
   line.length = static_cast<std::size_t>(end - begin);
 }
 
+namespace {
+
+// Delimiter sets are a few bytes long: a plain loop beats a library search.
+bool is_delimiter(char c, std::string_view delimiters) {
+  for (char d : delimiters) {
+    if (c == d) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string_view> next_token(std::string_view& cursor, std::string_view delimiters) {
-  std::size_t start = cursor.find_first_not_of(delimiters);
-  if (start == std::string_view::npos) {
+  std::size_t start = 0;
+  while (start < cursor.size() && is_delimiter(cursor[start], delimiters)) ++start;
+  if (start == cursor.size()) {
     cursor = cursor.substr(cursor.size());
     return std::nullopt;
   }
-  std::size_t stop = cursor.find_first_of(delimiters, start);
-  if (stop == std::string_view::npos) {
-    std::string_view token = cursor.substr(start);
-    cursor = cursor.substr(cursor.size());
-    return token;
-  }
+  std::size_t stop = start + 1;
+  while (stop < cursor.size() && !is_delimiter(cursor[stop], delimiters)) ++stop;
   std::string_view token = cursor.substr(start, stop - start);
-  cursor = cursor.substr(stop + 1);
+  // Past the one delimiter that ended the token, or at the end of the text.
+  cursor = cursor.substr(std::min(stop + 1, cursor.size()));
   return token;
 }
 

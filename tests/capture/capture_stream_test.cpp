@@ -55,6 +55,31 @@ TEST(CaptureStreamTest, TranslatesLineEndsAndEndsAtTheFirstCtrlZ) {
   }
 }
 
+// The reader copies ordinary bytes word by word; a byte that needs a decision
+// must be found at every place in a word and behind every run length.
+TEST(CaptureStreamTest, EveryKindOfByteIsSeenWhereverItStands) {
+  struct Kind {
+    char byte;
+    const char* after;  // what the reads show behind the run of x
+  } kinds[] = {
+      {'\n', "\\n|yz\\n|none eof"},
+      {'\r', "\\ryz\\n|none eof"},
+      {'\x1A', " eof"},
+      {'\0', "|none eof"},
+  };
+  for (const Kind& kind : kinds) {
+    for (std::size_t run = 0; run < 40; ++run) {
+      std::string bytes = std::string(run, 'x') + kind.byte + "yz\r\n";
+      std::string joined;
+      for (const std::string& read : reads_of(bytes)) joined += read + "|";
+      joined.pop_back();
+      std::string expected = std::string(run, 'x') + kind.after;
+      if (kind.byte == '\x1A' && run == 0) expected = "none eof";
+      EXPECT_EQ(joined, expected) << "run " << run << " " << visible(std::string(1, kind.byte));
+    }
+  }
+}
+
 TEST(CaptureStreamTest, NulEndsTheTextButTheRestOfTheLineIsStillRead) {
   EXPECT_EQ(reads_of(std::string_view("Port: A\0junk\nB\n", 15)),
             (std::vector<std::string>{"Port: A", "B\\n", "none eof"}));
@@ -85,9 +110,13 @@ TEST(CaptureStreamTest, LongLinesArriveInPiecesOf511Bytes) {
 }
 
 TEST(CaptureStreamTest, FileReadsMatchMemoryReadsAcrossBlockBoundaries) {
-  // CR LF pairs and a 0x1A placed around the reader's block size.
+  // CR LF pairs, runs of ordinary bytes of every length up to beyond a piece
+  // and a 0x1A placed around the reader's block size.
   std::string bytes;
-  while (bytes.size() < 600 * 1024) bytes += "Sector: 12\r\nPort: A\rB\r\n\r";
+  while (bytes.size() < 600 * 1024) {
+    bytes += "Sector: 12\r\nPort: A\rB\r\n\r";
+    bytes += std::string(bytes.size() % 701, 'w') + "\r\n";
+  }
   bytes += "\r\nlast\x1Agone";
   TempDir dir;
   write_file(dir.path("capture"), bytes);
