@@ -36,8 +36,8 @@ void read_ship_list(SectorNode* node, CaptureStream& capture, LineBuffer& line) 
 }  // namespace
 
 void parse_sector_display(std::uint16_t number, CaptureStream& capture) {
-  if (SectorNode* old = find_sector(number)) delete_sector(old);
-  SectorNode* node = new_sector(number);
+  SectorNode* old = find_sector(number);
+  SectorNode* node = old != nullptr ? renew_sector(old) : new_sector(number);
   LineBuffer line;
   while (!capture.eof() && capture.read_line(line)) {
     strip_line(line);

@@ -96,12 +96,10 @@ void insert_sector(SectorNode* node, SectorNode* anchor) {
   sector_index[node->number] = node;
 }
 
-void delete_sector(SectorNode* node) {
-  unlink_sector(node);
-  for (WarpLink* link = warps_naming[node->number]; link != nullptr;
-       link = link->same_target_next) {
-    if (link->target == node) link->target = nullptr;
-  }
+namespace {
+
+// Releases the record's warps and makes its texts null, keeping their storage.
+void empty_record(SectorNode* node) {
   for (WarpLink* link = node->warps_head; link != nullptr;) {
     WarpLink* following = link->next;
     release_warp(link);
@@ -115,7 +113,36 @@ void delete_sector(SectorNode* node) {
     if (ship.is_null()) break;
     ship.clear();
   }
+}
+
+}  // namespace
+
+void delete_sector(SectorNode* node) {
+  unlink_sector(node);
+  for (WarpLink* link = warps_naming[node->number]; link != nullptr;
+       link = link->same_target_next) {
+    if (link->target == node) link->target = nullptr;
+  }
+  empty_record(node);
   record_pool.give(node);
+}
+
+SectorNode* renew_sector(SectorNode* node) {
+  // delete_sector would null the targets that new_sector then points at the
+  // record the pool hands back, which is this same record: both walks of the
+  // warps that name the number cancel out and are skipped.
+  if (node != sector_tail) {
+    unlink_sector(node);
+    sector_index[node->number] = node;
+    node->next = nullptr;
+    node->prev = sector_tail;
+    sector_tail->next = node;  // not null: the list held `node` and another record
+    sector_tail = node;
+  }
+  empty_record(node);
+  node->visited = 0;
+  node->mined = 0;
+  return node;
 }
 
 void free_all_sectors() {

@@ -94,6 +94,15 @@ void insert_sector(SectorNode* node, SectorNode* anchor);
 // used afterwards. REQUIRES: node is in the list.
 void delete_sector(SectorNode* node);
 
+// Leaves the store exactly as delete_sector(node) followed by
+// new_sector(node->number) would, without releasing the record: `node` moves
+// to the tail of the list, its texts become null (keeping their storage), its
+// warps are released and its marks cleared. The warps that name its number
+// keep pointing at it. Returns `node`. REQUIRES: node is in the list.
+// A display that replaces its sector's record goes this way: it touches only
+// the record, its list neighbours and its own warps.
+SectorNode* renew_sector(SectorNode* node);
+
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.
 void free_all_sectors();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/store_helpers.h"
@@ -104,6 +105,50 @@ TEST_F(SectorStoreTest, DeleteReleasesTextsAndARecycledRecordStartsEmpty) {
   EXPECT_EQ(fresh->visited, 0);
 }
 
+// Builds sectors 1..3 with texts, marks and warps among them (3 warps to
+// itself), then replaces `victim` one way or the other and gives it a warp.
+std::string replaced_store(std::uint16_t victim, bool renew) {
+  free_all_sectors();
+  for (std::uint16_t n : {1, 2, 3}) {
+    SectorNode* node = new_sector(n);
+    node->port.assign("port " + std::to_string(n));
+    node->ships[0].assign("ship");
+    node->mined = FLAG_ON;
+    node->visited = FLAG_ON;
+    add_warp(node, static_cast<std::uint16_t>(n % 3 + 1));
+    add_warp(node, 3);
+    add_warp(node, 4);
+  }
+  SectorNode* node = find_sector(victim);
+  if (renew) {
+    node = renew_sector(node);
+  } else {
+    delete_sector(node);
+    node = new_sector(victim);
+  }
+  EXPECT_EQ(node->visited, 0);
+  add_warp(node, 2);
+  EXPECT_TRUE(verify_store());
+  return describe_store();
+}
+
+TEST_F(SectorStoreTest, RenewLeavesTheStoreAsDeleteAndNewWould) {
+  for (std::uint16_t victim : {1, 2, 3}) {
+    std::string expected = replaced_store(victim, false);
+    EXPECT_EQ(replaced_store(victim, true), expected) << "sector " << victim;
+  }
+  free_all_sectors();
+  SectorNode* only = new_sector(5);
+  add_warp(only, 5);
+  EXPECT_EQ(renew_sector(only), only);
+  EXPECT_EQ(sector_head, only);
+  EXPECT_EQ(sector_tail, only);
+  EXPECT_EQ(describe_store(), "5\n");
+  add_warp(only, 5);
+  EXPECT_EQ(only->warps_head->target, only);
+  EXPECT_TRUE(verify_store());
+}
+
 TEST_F(SectorStoreTest, UnlinkAndInsertMoveARecordBeforeAnAnchor) {
   for (std::uint16_t n : {1, 2, 3}) new_sector(n);
   SectorNode* three = find_sector(3);
@@ -152,7 +197,14 @@ TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
     SectorNode* node = find_sector(number);
     ASSERT_EQ(node != nullptr, model.count(number) == 1);
     switch (random() % 4) {
-      case 0:  // replace or create, as a display does
+      case 0:  // replace or create, as a display does, either way
+        if (node != nullptr && random() % 2 == 0) {
+          renew_sector(node);
+          model[number].clear();
+          std::erase(order, number);
+          order.push_back(number);
+          break;
+        }
         if (node != nullptr) {
           delete_sector(node);
           model.erase(number);
