@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/bytes_diff.h"
 #include "support/store_helpers.h"
@@ -80,9 +82,22 @@ TEST(CommandLineTest, TheSameFileAsInputAndOutputIsReplacedByTheReport) {
                          read_file(path)));
 }
 
+// A capture whose report is several times the report writer's buffer, so a
+// write fails while the report is being written, not only when it is closed.
+std::string long_report_capture() {
+  std::string capture;
+  for (int number = 1; number <= 30000; ++number) {
+    capture +=
+        "Sector: " + std::to_string(number) + "\r\nPort: Long Exchange, Class 1 (BBB)\r\n\r\n";
+  }
+  return capture;
+}
+
 TEST(CommandLineTest, FailuresPrintOneMessageAndExitWithThree) {
   TempDir dir;
   std::string folder = dir.path("");
+  std::string long_capture = dir.path("long.cap");
+  write_file(long_capture, long_report_capture());
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -101,6 +116,9 @@ TEST(CommandLineTest, FailuresPrintOneMessageAndExitWithThree) {
       {"output on a full device",
        {SAMPLE, "/dev/full"},
        "\n\nERROR - Cannot write output file \"/dev/full\"!\n\n"},
+      {"a long output on a full device",
+       {long_capture, "/dev/full"},
+       "\n\nERROR - Cannot write output file \"/dev/full\"!\n\n"},
   };
   for (const Case& c : cases) {
     ProcessResult result = run_korvaxen_binary(c.args);
@@ -114,6 +132,40 @@ TEST(CommandLineTest, FailuresPrintOneMessageAndExitWithThree) {
 TEST(CommandLineTest, AFullConsoleIsAWriteFailure) {
   ProcessResult result = run_korvaxen_binary({SAMPLE}, "/dev/full");
   EXPECT_EQ(result.status, 3);
+}
+
+// A console that refuses the first write it is given and takes every later
+// one: what it receives is what a player sees after the failure.
+struct RefusingConsole {
+  bool refused = false;
+  std::string received;
+};
+
+TEST(CommandLineTest, AConsoleThatFailsAWriteGetsTheWriteMessageInsteadOfTheReport) {
+  TempDir dir;
+  std::string long_capture = dir.path("long.cap");
+  write_file(long_capture, long_report_capture());
+  for (const std::string& capture : {SAMPLE, long_capture}) {
+    RefusingConsole console;
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* bytes, std::size_t size) -> ssize_t {
+      auto* console = static_cast<RefusingConsole*>(cookie);
+      if (!console->refused) {
+        console->refused = true;
+        return 0;  // a cookie's way to fail a write
+      }
+      console->received.append(bytes, size);
+      return static_cast<ssize_t>(size);
+    };
+    std::FILE* previous = stdout;
+    stdout = fopencookie(&console, "w", io);
+    ASSERT_NE(stdout, nullptr);
+    int status = run_korvaxen(std::vector<const char*>{"korvaxen", capture.c_str()});
+    std::fclose(stdout);
+    stdout = previous;
+    EXPECT_EQ(status, 3) << capture;
+    EXPECT_EQ(console.received, "\n\nERROR - Cannot write output file \"con\"!\n\n") << capture;
+  }
 }
 
 TEST(CommandLineTest, AnUnreadableCaptureIsAReadFailure) {
