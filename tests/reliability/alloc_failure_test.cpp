@@ -1,0 +1,206 @@
+// Every allocation of a complete run made to fail in turn. A run must end
+// either normally with the full report or with "Out of memory" and exit
+// status 3; a run that fails while the capture is read leaves no report file;
+// and the store that a failed reading leaves behind is consistent and frees
+// cleanly. Each failing run is a child process, so that a crash or a hang is
+// reported for its allocation instead of ending the test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/run.h"
+#include "capture/capture_reader.h"
+#include "reliability/alloc_hook.h"
+#include "report/report_writer.h"
+#include "store/sector_store.h"
+#include "support/bytes_diff.h"
+#include "support/store_helpers.h"
+
+namespace {
+
+const std::string DATA = KORVAXEN_TEST_DATA;
+const std::string OUT_OF_MEMORY = "\nOut of memory\n";
+// A child that has not ended by then is taken to hang.
+constexpr unsigned HANG_SECONDS = 60;
+
+struct Capture {
+  std::string cap;
+  std::string report;
+};
+// Small, but each holds every kind of block the reader knows, a sector shown
+// twice and warps to sectors that never get a record.
+const Capture CAPTURES[] = {
+    {DATA + "/every_block.cap", DATA + "/every_block.report"},
+    {std::string(KORVAXEN_EXAMPLES) + "/sample.cap", DATA + "/example_sample.report"},
+};
+
+void PrintTo(const Capture& capture, std::ostream* out) { *out << capture.cap; }
+
+struct Outcome {
+  bool exited = false;  // false: killed by a signal (a crash, or the hang alarm)
+  int status = -1;
+  int signal = 0;
+  std::string output;
+};
+
+// run_korvaxen on `args` (without the program name) in a child process whose
+// `nth` allocation fails; 0 makes none fail.
+Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
+                  const std::string& stdout_path) {
+  std::vector<const char*> argv{"korvaxen"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::fflush(nullptr);  // the child must not write out the parent's buffers
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
+    close(fd);
+    alarm(HANG_SECONDS);
+    alloc_hook::fail_nth(nth);
+    int status = run_korvaxen(argv);
+    std::fflush(stdout);
+    _exit(status);
+  }
+  Outcome outcome;
+  int raw = 0;
+  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return outcome;
+  outcome.exited = WIFEXITED(raw);
+  outcome.status = outcome.exited ? WEXITSTATUS(raw) : -1;
+  outcome.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  outcome.output = read_file(stdout_path);
+  return outcome;
+}
+
+// Allocations made by `read` into an empty store.
+template <class Read>
+std::size_t reading_allocations(Read read) {
+  free_all_sectors();
+  alloc_hook::fail_nth(0);
+  read();
+  std::size_t count = alloc_hook::count();
+  free_all_sectors();
+  return count;
+}
+
+std::string describe(const Outcome& outcome) {
+  if (!outcome.exited) {
+    return outcome.signal == SIGALRM ? "hung"
+                                     : "killed by signal " + std::to_string(outcome.signal);
+  }
+  return "status " + std::to_string(outcome.status) + ", output \"" + visible(outcome.output) +
+         "\"";
+}
+
+class AllocationFailureTest : public ::testing::TestWithParam<Capture> {};
+
+TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory) {
+  const Capture& capture = GetParam();
+  TempDir dir;
+  std::string expected = read_file(capture.report);
+  std::string report = dir.path("report.txt");
+  std::string console = dir.path("console.txt");
+
+  Outcome clean = run_child({capture.cap, report}, 0, console);
+  ASSERT_EQ(clean.status, 0) << describe(clean);
+  ASSERT_TRUE(same_bytes(expected, read_file(report)));
+  // The allocations of a complete run, counted in the same way the children
+  // make theirs, in a run of this process.
+  std::vector<const char*> argv{"korvaxen", capture.cap.c_str(), report.c_str()};
+  alloc_hook::fail_nth(0);
+  ASSERT_EQ(run_korvaxen(argv), 0);
+  std::size_t total = alloc_hook::count();
+  std::size_t reading = reading_allocations([&] { scan_capture(capture.cap); });
+  ASSERT_GT(reading, 0u);
+  ASSERT_GT(total, reading);
+
+  std::size_t out_of_memory = 0;
+  std::string complete_runs;
+  for (std::size_t nth = 1; nth <= total + 1; ++nth) {
+    std::filesystem::remove(report);
+    Outcome to_file = run_child({capture.cap, report}, nth, console);
+    bool written = std::filesystem::exists(report);
+    if (to_file.exited && to_file.status == 0) {
+      complete_runs += " " + std::to_string(nth);
+      EXPECT_EQ(to_file.output, "") << "allocation " << nth;
+      EXPECT_TRUE(same_bytes(expected, read_file(report))) << "allocation " << nth;
+    } else {
+      ++out_of_memory;
+      EXPECT_TRUE(to_file.exited && to_file.status == 3 && to_file.output == OUT_OF_MEMORY)
+          << "allocation " << nth << ": " << describe(to_file);
+      // The report is opened only once the whole capture has been read.
+      if (nth <= reading) {
+        EXPECT_FALSE(written) << "allocation " << nth;
+      }
+    }
+
+    Outcome to_console = run_child({capture.cap}, nth, console);
+    bool complete = to_console.exited && to_console.status == 0 && to_console.output == expected;
+    bool failed = to_console.exited && to_console.status == 3 && to_console.output == OUT_OF_MEMORY;
+    EXPECT_TRUE(complete || failed)
+        << "allocation " << nth << " on the console: " << describe(to_console);
+  }
+  // Every allocation of the reading is needed: failing any of them fails the run.
+  EXPECT_GE(out_of_memory, reading);
+  std::printf(
+      "%s: %zu allocations, %zu of them while reading; %zu runs out of memory; "
+      "complete with allocation%s failing\n",
+      capture.cap.c_str(), total, reading, out_of_memory, complete_runs.c_str());
+}
+
+TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesCleanly) {
+  std::string bytes = read_file(GetParam().cap);
+  std::string expected = read_file(GetParam().report);
+  std::size_t reading = reading_allocations([&] { scan_capture_bytes(bytes); });
+  for (std::size_t nth = 1; nth <= reading; ++nth) {
+    free_all_sectors();
+    std::size_t blocks_before = alloc_hook::live_blocks();
+    bool failed = false;
+    alloc_hook::fail_nth(nth);
+    try {
+      scan_capture_bytes(bytes);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    alloc_hook::fail_nth(0);
+    EXPECT_TRUE(failed) << "allocation " << nth;
+    EXPECT_TRUE(verify_store()) << "allocation " << nth;
+    // What was stored can still be sorted and reported.
+    sort_sectors();
+    EXPECT_TRUE(verify_store()) << "allocation " << nth << ", sorted";
+    EXPECT_TRUE(std::string_view(render_report()).starts_with("\n\nPlanet List:\n\n"));
+    free_all_sectors();
+    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+  }
+  // The store recovers: a reading from scratch gives the whole report.
+  free_all_sectors();
+  scan_capture_bytes(bytes);
+  sort_sectors();
+  EXPECT_TRUE(same_bytes(expected, render_report()));
+  free_all_sectors();
+}
+
+TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
+  TempDir dir;
+  std::string report = dir.path("report.txt");
+  std::vector<const char*> argv{"korvaxen", GetParam().cap.c_str(), report.c_str()};
+  alloc_hook::fail_nth(0);
+  std::size_t blocks_before = alloc_hook::live_blocks();
+  ASSERT_EQ(run_korvaxen(argv), 0);
+  EXPECT_EQ(alloc_hook::live_blocks(), blocks_before);
+  EXPECT_GT(alloc_hook::count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CAPTURES),
+                         [](const auto& info) {
+                           return std::filesystem::path(info.param.cap).stem().string();
+                         });
+
+}  // namespace

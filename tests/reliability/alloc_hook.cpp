@@ -1,0 +1,58 @@
+#include "reliability/alloc_hook.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// The tests run on one thread; plain counters keep the hook free of any
+// allocation or lock of its own.
+std::size_t allocations = 0;
+std::size_t failing = 0;
+std::size_t live = 0;
+
+void* allocate(std::size_t size) {
+  ++allocations;
+  if (allocations == failing) return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) ++live;
+  return block;
+}
+
+void* allocate_or_throw(std::size_t size) {
+  void* block = allocate(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  --live;
+  std::free(block);
+}
+
+}  // namespace
+
+namespace alloc_hook {
+
+void fail_nth(std::size_t nth) {
+  allocations = 0;
+  failing = nth;
+}
+
+std::size_t count() { return allocations; }
+void reset_count() { allocations = 0; }
+std::size_t live_blocks() { return live; }
+
+}  // namespace alloc_hook
+
+void* operator new(std::size_t size) { return allocate_or_throw(size); }
+void* operator new[](std::size_t size) { return allocate_or_throw(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete[](void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t) noexcept { release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }

@@ -1,0 +1,24 @@
+// A replacement of the global operator new and delete for the
+// allocation-failure tests only: it counts allocations and blocks, and can make
+// one chosen allocation fail. It is linked into its own test executable, never
+// into the program or the main test binary.
+#pragma once
+
+#include <cstddef>
+
+namespace alloc_hook {
+
+// Makes the `nth` allocation from now on fail (1 is the very next one) and
+// every other one succeed: the throwing forms raise std::bad_alloc, the
+// nothrow forms return null. 0 makes none fail.
+void fail_nth(std::size_t nth);
+
+// Allocations made since the last fail_nth or reset_count, the failed one
+// included.
+std::size_t count();
+void reset_count();
+
+// Blocks allocated through operator new and not yet deleted.
+std::size_t live_blocks();
+
+}  // namespace alloc_hook
