@@ -145,6 +145,51 @@ SectorNode* renew_sector(SectorNode* node) {
   return node;
 }
 
+namespace {
+
+// Asks for the cache line at `address` in view of a write; a hint only.
+inline void prefetch_line(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#else
+  (void)address;
+#endif
+}
+
+}  // namespace
+
+void prefetch_record(const SectorNode* node) {
+  if (node == nullptr) return;
+  // The links and marks, and the texts up to the third ship line.
+  prefetch_line(node);
+  for (const Text* text : {&node->port, &node->planet, &node->fighters, &node->ships[0],
+                           &node->ships[1], &node->ships[2]}) {
+    prefetch_line(text);
+  }
+}
+
+void prefetch_record_links(const SectorNode* node) {
+  if (node == nullptr) return;
+  prefetch_line(node->next);
+  prefetch_line(node->prev);
+  prefetch_line(node->warps_head);
+  prefetch_line(node->warps_tail);
+}
+
+void prefetch_warp_rings(const SectorNode* node) {
+  if (node == nullptr) return;
+  for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
+    prefetch_line(link->same_target_prev);
+    prefetch_line(link->same_target_next);
+  }
+}
+
+void prefetch_warp_target(std::uint16_t target_number) {
+  prefetch_line(&sector_index[target_number]);
+  // add_warp links the new warp in front of this one.
+  prefetch_line(warps_naming[target_number]);
+}
+
 void free_all_sectors() {
   // Every record and warp lives in the pools, so releasing the pools releases
   // the whole store, texts included, in time linear in its size.

@@ -47,20 +47,23 @@ struct WarpLink {
   WarpLink* same_target_prev = nullptr;
 };
 
-// The record of one sector.
-struct SectorNode {
+// The record of one sector. The members that a display touches come first:
+// links and marks in the first cache line, then one line per text in the
+// order that a display usually has them, so that replacing a record touches
+// a run of consecutive lines that can all be fetched at once.
+struct alignas(64) SectorNode {
   std::uint16_t number = 0;
+  std::uint8_t visited = 0;  // warp tree mark: 0 or 255
+  std::uint8_t mined = 0;    // 0 or 255
+  SectorNode* next = nullptr;
+  SectorNode* prev = nullptr;
+  WarpLink* warps_head = nullptr;
+  WarpLink* warps_tail = nullptr;
   Text port;
   Text planet;
   Text fighters;
   // Filled from the first slot upward; the first null slot ends the list.
   std::array<Text, MAX_SHIPS> ships;
-  SectorNode* next = nullptr;
-  SectorNode* prev = nullptr;
-  std::uint8_t visited = 0;  // warp tree mark: 0 or 255
-  std::uint8_t mined = 0;    // 0 or 255
-  WarpLink* warps_head = nullptr;
-  WarpLink* warps_tail = nullptr;
 };
 
 inline constexpr std::uint8_t FLAG_ON = 255;
@@ -102,6 +105,18 @@ void delete_sector(SectorNode* node);
 // A display that replaces its sector's record goes this way: it touches only
 // the record, its list neighbours and its own warps.
 SectorNode* renew_sector(SectorNode* node);
+
+// Hints for a caller that is about to renew `node` (null is allowed): each
+// asks the processor to start loading what renew_sector and the filling of
+// the record will touch, and changes nothing. At 65535 sectors the store is
+// far larger than the cache, so these loads, not instructions, decide the
+// time of a display. Call them in this order with some other work between
+// them, since each follows pointers that the one before it fetched.
+void prefetch_record(const SectorNode* node);        // the record's own lines
+void prefetch_record_links(const SectorNode* node);  // its list neighbours and warps
+void prefetch_warp_rings(const SectorNode* node);    // the warps beside its warps
+// The same for an add_warp to `target_number` that is coming.
+void prefetch_warp_target(std::uint16_t target_number);
 
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.

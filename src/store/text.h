@@ -4,25 +4,37 @@
 // the label stores an empty text, which the report still prints. Clearing a
 // text makes it null but keeps its storage, so a recycled record takes new
 // texts without asking the heap again; release() gives the storage back.
+//
+// A text of up to INLINE_SIZE bytes, as ports, planets, fighters and most
+// ship lines are, lives inside the object itself: a record's texts then sit
+// in consecutive cache lines of the record instead of each in a heap block
+// of its own, and replacing a record costs no heap traffic and no cache miss
+// per text. Longer texts go to a heap block that is kept for the next one.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-class Text {
+class alignas(64) Text {
  public:
+  static constexpr std::size_t INLINE_SIZE = 48;
+
   Text() = default;
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
   Text(Text&&) noexcept = default;
   Text& operator=(Text&&) noexcept = default;
 
-  bool is_null() const { return !present_; }
-  explicit operator bool() const { return present_; }
+  bool is_null() const { return present_ == 0; }
+  explicit operator bool() const { return present_ != 0; }
 
   // The bytes of a present text; empty for a null one.
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const {
+    return {size_ <= INLINE_SIZE ? inline_.data() : heap_.get(), size_};
+  }
 
   // Makes the text a copy of `bytes`. Raises std::bad_alloc when storage is
   // needed and cannot be had; the text is unchanged then.
@@ -30,7 +42,7 @@ class Text {
 
   // Makes the text null and keeps its storage for the next assign.
   void clear() {
-    present_ = false;
+    present_ = 0;
     size_ = 0;
   }
 
@@ -38,8 +50,11 @@ class Text {
   void release();
 
  private:
-  std::unique_ptr<char[]> data_;
+  std::unique_ptr<char[]> heap_;  // for texts longer than INLINE_SIZE
   std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  bool present_ = false;
+  std::uint32_t heap_capacity_ : 31 = 0;
+  std::uint32_t present_ : 1 = 0;
+  std::array<char, INLINE_SIZE> inline_;
 };
+
+static_assert(sizeof(Text) == 64, "a text fills one cache line");

@@ -149,6 +149,29 @@ TEST_F(SectorStoreTest, RenewLeavesTheStoreAsDeleteAndNewWould) {
   EXPECT_TRUE(verify_store());
 }
 
+// Short texts live in the object, long ones on the heap; a text that moves
+// between the two must read back as assigned every time.
+TEST(TextTest, KeepsWhatWasAssignedAcrossEveryLength) {
+  Text text;
+  EXPECT_TRUE(text.is_null());
+  EXPECT_EQ(text.view(), "");
+  for (std::size_t size : {0, 1, 47, 48, 49, 64, 65, 10, 300, 48, 511, 0, 120}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>('a' + (i * 7 + size) % 26);
+    text.assign(bytes);
+    EXPECT_FALSE(text.is_null()) << size;
+    EXPECT_EQ(text.view(), bytes) << size;
+  }
+  text.clear();
+  EXPECT_TRUE(text.is_null());
+  EXPECT_EQ(text.view(), "");
+  text.assign(std::string(200, 'z'));
+  EXPECT_EQ(text.view(), std::string(200, 'z'));
+  text.release();
+  EXPECT_TRUE(text.is_null());
+  EXPECT_EQ(text.view(), "");
+}
+
 TEST_F(SectorStoreTest, UnlinkAndInsertMoveARecordBeforeAnAnchor) {
   for (std::uint16_t n : {1, 2, 3}) new_sector(n);
   SectorNode* three = find_sector(3);
