@@ -14,7 +14,9 @@ inline constexpr std::size_t LINE_BUFFER_SIZE = 512;
 // it: at most LINE_BUFFER_SIZE - 1 bytes, the line feed included when the
 // line had one within them.
 struct LineBuffer {
-  std::array<char, LINE_BUFFER_SIZE> bytes{};
+  // Left uninitialised: a reader makes one per block it reads, and only the
+  // bytes that a read stored are ever looked at.
+  std::array<char, LINE_BUFFER_SIZE> bytes;
   // Bytes up to the first NUL: a NUL ends the line's text for every step
   // after reading, though the bytes behind it were read as part of the line.
   std::size_t length = 0;

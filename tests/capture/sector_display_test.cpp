@@ -28,6 +28,18 @@ std::string ship_list(int count) {
   return list;
 }
 
+// "first, ..., last" and "first? ... last?".
+std::string numbers(int first, int last) {
+  std::string list;
+  for (int i = first; i <= last; ++i) list += (i == first ? "" : ", ") + std::to_string(i);
+  return list;
+}
+std::string unresolved(int first, int last) {
+  std::string list;
+  for (int i = first; i <= last; ++i) list += (i == first ? "" : " ") + std::to_string(i) + "?";
+  return list;
+}
+
 class SectorDisplayTest : public StoreTest {};
 
 TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
@@ -114,6 +126,11 @@ TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
        "4 port=\"" + std::string(505, 'p') + "\"\n"},
       {"a NUL ends a text", std::string("Sector: 4\nPort: ab\0cd\nPlanet: P\n", 32),
        "4 port=\"ab\" planet=\"P\"\n"},
+      {"many warps over two lines keep their order",
+       "Sector: 4\nWarps lead to: " + numbers(1, 40) + "\nWarps lead to: " + numbers(41, 45) + "\n",
+       "4 warps=[" + unresolved(1, 3) + " 4 " + unresolved(5, 45) + "]\n"},
+      {"a replaced display's warp to itself leads to the record",
+       "Sector: 4\nWarps lead to: 4\n\nSector: 4\nWarps lead to: 5, 4\n", "4 warps=[5? 4]\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(store_of(c.capture), c.store) << c.name;
