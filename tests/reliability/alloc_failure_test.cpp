@@ -31,18 +31,54 @@ const std::string OUT_OF_MEMORY = "\nOut of memory\n";
 // A child that has not ended by then is taken to hang.
 constexpr unsigned HANG_SECONDS = 60;
 
+// Enough sectors and warps that the store's pools grow chunk after chunk and
+// their chunk lists are moved, with a long text now and then and sectors
+// shown again.
+std::string growing_capture() {
+  std::string capture;
+  for (int number = 1; number <= 300; ++number) {
+    capture += "Sector: " + std::to_string(number) + "\r\nPort: Dock " + std::to_string(number);
+    if (number % 20 == 0) capture += std::string(60, '=');
+    capture += "\r\nWarps lead to: " + std::to_string(number + 1) + ", " +
+               std::to_string(number * 7 % 300 + 1) + "\r\n\r\n";
+    if (number % 10 == 0) capture += "Sector: " + std::to_string(number / 2) + "\r\n\r\n";
+  }
+  return capture;
+}
+
 struct Capture {
-  std::string cap;
-  std::string report;
+  std::string name;
+  std::string cap;     // the capture file, or empty for a generated one
+  std::string report;  // its expected report, or empty to take a clean run's
+  std::string (*generate)() = nullptr;
 };
-// Small, but each holds every kind of block the reader knows, a sector shown
-// twice and warps to sectors that never get a record.
+// Small, but the first two hold every kind of block the reader knows, a
+// sector shown twice and warps to sectors that never get a record.
 const Capture CAPTURES[] = {
-    {DATA + "/every_block.cap", DATA + "/every_block.report"},
-    {std::string(KORVAXEN_EXAMPLES) + "/sample.cap", DATA + "/example_sample.report"},
+    {"every_block", DATA + "/every_block.cap", DATA + "/every_block.report"},
+    {"sample", std::string(KORVAXEN_EXAMPLES) + "/sample.cap", DATA + "/example_sample.report"},
+    {"growing", "", "", growing_capture},
 };
 
-void PrintTo(const Capture& capture, std::ostream* out) { *out << capture.cap; }
+void PrintTo(const Capture& capture, std::ostream* out) { *out << capture.name; }
+
+// The capture's file (a generated one is written into `dir`) and its bytes.
+std::string capture_file(const Capture& capture, const TempDir& dir) {
+  if (capture.generate == nullptr) return capture.cap;
+  std::string path = dir.path(capture.name + ".cap");
+  write_file(path, capture.generate());
+  return path;
+}
+
+std::string expected_report(const Capture& capture, const std::string& path) {
+  if (!capture.report.empty()) return read_file(capture.report);
+  free_all_sectors();
+  scan_capture(path);
+  sort_sectors();
+  std::string report = render_report();
+  free_all_sectors();
+  return report;
+}
 
 struct Outcome {
   bool exited = false;  // false: killed by a signal (a crash, or the hang alarm)
@@ -102,22 +138,22 @@ std::string describe(const Outcome& outcome) {
 class AllocationFailureTest : public ::testing::TestWithParam<Capture> {};
 
 TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory) {
-  const Capture& capture = GetParam();
   TempDir dir;
-  std::string expected = read_file(capture.report);
+  const std::string cap = capture_file(GetParam(), dir);
+  std::string expected = expected_report(GetParam(), cap);
   std::string report = dir.path("report.txt");
   std::string console = dir.path("console.txt");
 
-  Outcome clean = run_child({capture.cap, report}, 0, console);
+  Outcome clean = run_child({cap, report}, 0, console);
   ASSERT_EQ(clean.status, 0) << describe(clean);
   ASSERT_TRUE(same_bytes(expected, read_file(report)));
   // The allocations of a complete run, counted in the same way the children
   // make theirs, in a run of this process.
-  std::vector<const char*> argv{"korvaxen", capture.cap.c_str(), report.c_str()};
+  std::vector<const char*> argv{"korvaxen", cap.c_str(), report.c_str()};
   alloc_hook::fail_nth(0);
   ASSERT_EQ(run_korvaxen(argv), 0);
   std::size_t total = alloc_hook::count();
-  std::size_t reading = reading_allocations([&] { scan_capture(capture.cap); });
+  std::size_t reading = reading_allocations([&] { scan_capture(cap); });
   ASSERT_GT(reading, 0u);
   ASSERT_GT(total, reading);
 
@@ -125,7 +161,7 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
   std::string complete_runs;
   for (std::size_t nth = 1; nth <= total + 1; ++nth) {
     std::filesystem::remove(report);
-    Outcome to_file = run_child({capture.cap, report}, nth, console);
+    Outcome to_file = run_child({cap, report}, nth, console);
     bool written = std::filesystem::exists(report);
     if (to_file.exited && to_file.status == 0) {
       complete_runs += " " + std::to_string(nth);
@@ -141,7 +177,7 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
       }
     }
 
-    Outcome to_console = run_child({capture.cap}, nth, console);
+    Outcome to_console = run_child({cap}, nth, console);
     bool complete = to_console.exited && to_console.status == 0 && to_console.output == expected;
     bool failed = to_console.exited && to_console.status == 3 && to_console.output == OUT_OF_MEMORY;
     EXPECT_TRUE(complete || failed)
@@ -152,12 +188,14 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
   std::printf(
       "%s: %zu allocations, %zu of them while reading; %zu runs out of memory; "
       "complete with allocation%s failing\n",
-      capture.cap.c_str(), total, reading, out_of_memory, complete_runs.c_str());
+      GetParam().name.c_str(), total, reading, out_of_memory, complete_runs.c_str());
 }
 
 TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesCleanly) {
-  std::string bytes = read_file(GetParam().cap);
-  std::string expected = read_file(GetParam().report);
+  TempDir dir;
+  const std::string cap = capture_file(GetParam(), dir);
+  std::string bytes = read_file(cap);
+  std::string expected = expected_report(GetParam(), cap);
   std::size_t reading = reading_allocations([&] { scan_capture_bytes(bytes); });
   for (std::size_t nth = 1; nth <= reading; ++nth) {
     free_all_sectors();
@@ -176,6 +214,10 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
     sort_sectors();
     EXPECT_TRUE(verify_store()) << "allocation " << nth << ", sorted";
     EXPECT_TRUE(std::string_view(render_report()).starts_with("\n\nPlanet List:\n\n"));
+    // And the store still takes more: its pools were left as they were, not
+    // holding a chunk they believe to be fresh.
+    scan_capture_bytes(bytes);
+    EXPECT_TRUE(verify_store()) << "allocation " << nth << ", read again";
     free_all_sectors();
     EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
   }
@@ -189,8 +231,9 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
 
 TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
   TempDir dir;
+  const std::string cap = capture_file(GetParam(), dir);
   std::string report = dir.path("report.txt");
-  std::vector<const char*> argv{"korvaxen", GetParam().cap.c_str(), report.c_str()};
+  std::vector<const char*> argv{"korvaxen", cap.c_str(), report.c_str()};
   alloc_hook::fail_nth(0);
   std::size_t blocks_before = alloc_hook::live_blocks();
   ASSERT_EQ(run_korvaxen(argv), 0);
@@ -199,8 +242,6 @@ TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CAPTURES),
-                         [](const auto& info) {
-                           return std::filesystem::path(info.param.cap).stem().string();
-                         });
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
