@@ -17,7 +17,9 @@ asan: deps
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
+# libFuzzer and the sanitizer runtimes for clang come in libclang-rt-14-dev.
 fuzz-build: deps
+	@scripts/check-deps.sh clang libclang-rt-14-dev
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
@@ -34,6 +36,7 @@ test-alloc: debug asan
 	$(ASAN_TEST_ENV) build/asan/tests/korvaxen_alloc_tests
 
 memcheck: debug
+	@scripts/check-deps.sh valgrind
 	scripts/memcheck.sh build/debug/korvaxen
 
 ci-reliability:
