@@ -185,9 +185,10 @@ void prefetch_warp_rings(const SectorNode* node) {
 }
 
 void prefetch_warp_target(std::uint16_t target_number) {
+  // Only the index entries: following the first warp that names the number
+  // would wait for it here. add_warp's store to that warp does not wait.
   prefetch_line(&sector_index[target_number]);
-  // add_warp links the new warp in front of this one.
-  prefetch_line(warps_naming[target_number]);
+  prefetch_line(&warps_naming[target_number]);
 }
 
 void free_all_sectors() {

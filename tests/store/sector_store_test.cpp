@@ -1,4 +1,5 @@
 #include "store/sector_store.h"
+#include "store/pool.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,31 @@ TEST_F(SectorStoreTest, RenewLeavesTheStoreAsDeleteAndNewWould) {
   add_warp(only, 5);
   EXPECT_EQ(only->warps_head->target, only);
   EXPECT_TRUE(verify_store());
+}
+
+// Enough elements to reach the pool's largest chunks, which are laid out for
+// huge pages: every element must be its own, aligned, value-initialised, and
+// handed back last-in first-out.
+TEST(PoolTest, HandsOutDistinctElementsAndRecyclesThemLastInFirstOut) {
+  struct Element {
+    std::uint64_t payload = 0;
+    Element* next = nullptr;
+    alignas(64) char line[64] = {};
+  };
+  Pool<Element> pool;
+  std::vector<Element*> taken;
+  for (std::uint64_t i = 0; i < 200000; ++i) {
+    Element* element = pool.take();
+    ASSERT_EQ(element->payload, 0u) << i;
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(element) % alignof(Element), 0u) << i;
+    element->payload = i + 1;
+    taken.push_back(element);
+  }
+  for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i]->payload, i + 1);
+  for (Element* element : taken) pool.give(element);
+  for (std::size_t i = taken.size(); i-- > 0;) ASSERT_EQ(pool.take(), taken[i]);
+  pool.clear();
+  EXPECT_EQ(pool.take()->payload, 0u);
 }
 
 // Short texts live in the object, long ones on the heap; a text that moves
