@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -24,6 +25,25 @@ constexpr bool is_special(char c) { return c == '\n' || c == '\r' || c == '\x1A'
 std::size_t copy_ordinary(const char* from, char* to, std::size_t size) {
   using namespace byte_scan;
   std::size_t at = 0;
+#if defined(__SSE2__)
+  // Where the processor has them, sixteen bytes at a time, and the mask says
+  // exactly where the first special byte stands. The whole sixteen are
+  // stored even when the run ends inside them: they lie within `size`, and
+  // the bytes behind the run are written again or never looked at.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i end_mark = _mm_set1_epi8('\x1A');
+  const __m128i nul = _mm_setzero_si128();
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chunk);
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
   for (; at + 8 <= size; at += 8) {
     std::uint64_t word = load_word(from + at);
     if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_zero(word)) !=

@@ -6,22 +6,17 @@
 #include "capture/byte_scan.h"
 
 void strip_line(LineBuffer& line) {
-  using namespace byte_scan;
   char* begin = line.bytes.data();
   char* end = begin + line.length;
   // Nearly every line's only such byte is its closing line feed: drop that
-  // first, and find the first other one word by word, so that the usual line
-  // is read once and moved not at all.
+  // first and search the rest at speed, so that the usual line is read once
+  // and moved not at all.
   if (end != begin && end[-1] == '\n') --end;
-  char* first = begin;
-  while (end - first >= 8) {
-    std::uint64_t word = load_word(first);
-    if ((has_byte(word, '\f') | has_byte(word, '\n')) != 0) break;
-    first += 8;
+  char* first =
+      begin + byte_scan::find_either(begin, static_cast<std::size_t>(end - begin), '\f', '\n');
+  if (first != end) {
+    end = std::remove_if(first, end, [](char c) { return c == '\f' || c == '\n'; });
   }
-  auto dropped = [](char c) { return c == '\f' || c == '\n'; };
-  first = std::find_if(first, end, dropped);
-  if (first != end) end = std::remove_if(first, end, dropped);
   line.length = static_cast<std::size_t>(end - begin);
 }
 
