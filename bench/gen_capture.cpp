@@ -1,0 +1,85 @@
+// gen_capture: writes a synthetic capture of sector displays (see
+// capture_gen.h for what it holds).
+//
+//   gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]
+//               [--order ascending|descending|random] [--out FILE]
+//
+// Without --out the capture goes to the standard output.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "capture_gen.h"
+
+namespace {
+
+[[noreturn]] void usage() {
+  std::fputs(
+      "usage: gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]\n"
+      "                   [--order ascending|descending|random] [--out FILE]\n",
+      stderr);
+  std::exit(2);
+}
+
+std::uint64_t parse_number(std::string_view text) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) usage();
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CaptureSpec spec;
+  std::string out = "-";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view name = argv[i];
+    if (i + 1 >= argc) usage();
+    std::string_view value = argv[++i];
+    if (name == "--seed") {
+      spec.seed = parse_number(value);
+    } else if (name == "--sectors") {
+      std::uint64_t sectors = parse_number(value);
+      if (sectors < 1 || sectors > 65535) usage();
+      spec.sectors = static_cast<std::uint32_t>(sectors);
+    } else if (name == "--displays") {
+      spec.displays = parse_number(value);
+    } else if (name == "--ships") {
+      spec.ships = static_cast<std::uint32_t>(parse_number(value));
+    } else if (name == "--order") {
+      if (value == "ascending") {
+        spec.order = FirstOrder::ascending;
+      } else if (value == "descending") {
+        spec.order = FirstOrder::descending;
+      } else if (value == "random") {
+        spec.order = FirstOrder::random;
+      } else {
+        usage();
+      }
+    } else if (name == "--out") {
+      out = value;
+    } else {
+      usage();
+    }
+  }
+
+  std::FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(out.c_str());
+    return 1;
+  }
+  bool failed = false;
+  generate_capture(spec, [&](std::string_view piece) {
+    if (!failed && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) failed = true;
+  });
+  if (std::fflush(file) != 0) failed = true;
+  if (file != stdout && std::fclose(file) != 0) failed = true;
+  if (failed) {
+    std::perror(out.c_str());
+    return 1;
+  }
+  return 0;
+}
