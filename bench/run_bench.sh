@@ -103,6 +103,6 @@ rm -f "$copy"
 echo
 echo "Microbenchmarks (goal 4 and the hot paths)"
 for program in reader_bench store_bench report_bench; do
-  "$build/bench/$program" --benchmark_min_time=0.2 --benchmark_counters_tabular=true 2>/dev/null |
+  "$build/bench/$program" --benchmark_min_time=0.2 2>/dev/null |
     tee -a "$results"
 done
