@@ -23,6 +23,7 @@ void for_each_ship(const SectorNode& node, Visit visit) {
 void write_text_list(ReportStream& out, std::string_view heading, Text SectorNode::*field) {
   out.write(heading);
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
+    prefetch_record(node->next);  // sorted order is not memory order
     const Text& text = node->*field;
     if (text.is_null()) continue;
     out.write("Sector: ");
@@ -62,6 +63,7 @@ void write_fighter_list(ReportStream& out) {
 void write_ship_list(ReportStream& out) {
   out.write(SHIP_LIST_HEADING);
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
+    prefetch_record(node->next);
     if (node->ships[0].is_null()) continue;
     out.write("Sector: ");
     out.write_number(node->number);
@@ -77,6 +79,7 @@ void write_ship_list(ReportStream& out) {
 
 void write_sector_details(ReportStream& out) {
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
+    prefetch_record(node->next);
     out.write(SEPARATOR);
     out.write("Sector: ");
     out.write_number(node->number);
