@@ -17,9 +17,10 @@ asan: deps
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
 
-# libFuzzer and the sanitizer runtimes for clang come in libclang-rt-14-dev.
+# libFuzzer and the sanitizer runtimes for clang come in libclang-rt-14-dev;
+# like `deps`, the check installs what is missing when run as root (in CI).
 fuzz-build: deps
-	@scripts/check-deps.sh clang libclang-rt-14-dev
+	@scripts/check-deps.sh --install clang libclang-rt-14-dev
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
@@ -36,7 +37,7 @@ test-alloc: debug asan
 	$(ASAN_TEST_ENV) build/asan/tests/korvaxen_alloc_tests
 
 memcheck: debug
-	@scripts/check-deps.sh valgrind
+	@scripts/check-deps.sh --install valgrind
 	scripts/memcheck.sh build/debug/korvaxen
 
 ci-reliability:
