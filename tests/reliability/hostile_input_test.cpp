@@ -87,11 +87,12 @@ TEST(HostileInputTest, FloodsAndLongLinesReadAsTheirShortEquivalents) {
       {"a 10 MB line of noise",
        std::string(10 * MIB, 'x') + "\r\nSector: 9\r\nWarps lead to: 3\r\n",
        "Sector: 9\nWarps lead to: 3\n"},
-      // The first piece of a long line is the display line, the next one ends
-      // the display, the rest is skipped.
+      // The first piece of a long line is the display line (its port the
+      // piece's bytes behind "Port: "), the next one ends the display, the
+      // rest is skipped.
       {"a 10 MB port line",
        "Sector: 12\r\nPort: " + std::string(10 * MIB, 'p') + "\r\n\r\nSector: 9\r\n",
-       "Sector: 12\nPort: " + std::string(505, 'p') + "\nnoise\nSector: 9\n"},
+       "Sector: 12\nPort: " + std::string(LINE_BUFFER_SIZE - 1 - 6, 'p') + "\nnoise\nSector: 9\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
