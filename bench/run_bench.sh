@@ -11,7 +11,8 @@
 #   - korvaxen on 1,000,000 displays over all 65535 sectors (goal 1: at most
 #     3 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
 #     at most 2.2 times as long; goal 3: peak memory within 10%);
-# and runs the Google Benchmark programs. The figures also go to
+# and runs the Google Benchmark programs (medians of three repetitions; the
+# complexity fits use every repetition). The figures also go to
 # BUILD_DIR/bench-results.txt.
 set -euo pipefail
 
@@ -101,8 +102,9 @@ rm -f "$copy"
 } | tee "$results"
 
 echo
-echo "Microbenchmarks (goal 4 and the hot paths)"
+echo "Microbenchmarks (goal 4 and the hot paths): medians of 3 repetitions"
 for program in reader_bench store_bench report_bench; do
-  "$build/bench/$program" --benchmark_min_time=0.2 2>/dev/null |
-    tee -a "$results"
+  "$build/bench/$program" --benchmark_min_time=0.2 --benchmark_repetitions=3 \
+    --benchmark_display_aggregates_only=true 2>/dev/null |
+    grep -v -E '_(mean|stddev|cv) ' | tee -a "$results"
 done

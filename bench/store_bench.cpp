@@ -135,14 +135,16 @@ void BM_NewDeleteNamedSector(benchmark::State& state) {
 }
 
 // add_warp alone; the store grows by one warp per iteration, hence the fixed
-// count.
+// count. In order, the warps go to the first 1024 sectors in turn, so that
+// the tails they append to stay in the cache at every N; at random, to any.
 void BM_AddWarp(benchmark::State& state) {
   Setup setup(state);
   std::vector<SectorNode*> nodes;
   for (std::uint16_t number : setup.visits.numbers) nodes.push_back(find_sector(number));
+  std::size_t mask = setup.random ? SEQUENCE - 1 : 1023;
   std::size_t i = 0;
   for (auto _ : state) {
-    add_warp(nodes[i & (SEQUENCE - 1)], setup.visits.target(i));
+    add_warp(nodes[i & mask], setup.visits.target(i));
     ++i;
   }
   count(state);
