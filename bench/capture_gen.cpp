@@ -103,9 +103,11 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
     }
   }
   out.text("Warps lead to: ");
+  Random sector_random(spec.seed * 0x9E3779B97F4A7C15u + sector);
+  Random& warps = spec.fixed_warps ? sector_random : random;
   for (int i = 0; i < 3; ++i) {
     if (i != 0) out.text(", ");
-    out.number(1 + random.below(spec.sectors));
+    out.number(1 + warps.below(spec.sectors));
   }
   out.line_end();
   out.line_end();  // the empty line behind a display ends it

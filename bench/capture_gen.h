@@ -8,8 +8,9 @@
 // spec's order; every later display shows a sector drawn at random, so a long
 // capture replaces records again and again. Each display has a port, a
 // planet, fighters, `ships` ship lines (none: no "Other Ships:" line) and
-// three warps to random sectors of the universe, with CR LF line ends and an
-// empty line behind it that ends the display.
+// three warps to random sectors of the universe (drawn per display, or per
+// sector with fixed_warps), with CR LF line ends and an empty line behind it
+// that ends the display.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct CaptureSpec {
   std::uint64_t displays = 1000000;
   std::uint32_t ships = 3;  // ship lines per display
   FirstOrder order = FirstOrder::random;
+  // Each display draws its warps anew, or every display of a sector shows
+  // the same three, as the game's fixed map does.
+  bool fixed_warps = false;
 };
 
 // Hands the capture to `sink` in pieces of about a megabyte.

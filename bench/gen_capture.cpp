@@ -2,7 +2,8 @@
 // capture_gen.h for what it holds).
 //
 //   gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]
-//               [--order ascending|descending|random] [--out FILE]
+//               [--order ascending|descending|random] [--warps random|fixed]
+//               [--out FILE]
 //
 // Without --out the capture goes to the standard output.
 #include <charconv>
@@ -18,7 +19,8 @@ namespace {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]\n"
-      "                   [--order ascending|descending|random] [--out FILE]\n",
+      "                   [--order ascending|descending|random] [--warps random|fixed]\n"
+      "                   [--out FILE]\n",
       stderr);
   std::exit(2);
 }
@@ -57,6 +59,12 @@ int main(int argc, char** argv) {
       } else if (value == "random") {
         spec.order = FirstOrder::random;
       } else {
+        usage();
+      }
+    } else if (name == "--warps") {
+      if (value == "fixed") {
+        spec.fixed_warps = true;
+      } else if (value != "random") {
         usage();
       }
     } else if (name == "--out") {
