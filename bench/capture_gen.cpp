@@ -69,7 +69,7 @@ class Output {
   std::string buffer_;
 };
 
-void write_display(Output& out, Random& random, std::uint32_t sector, const CaptureSpec& spec) {
+void write_display(Output& out, Random& random, std::uint32_t sector, const CaptureParams& params) {
   out.text("Sector: ");
   out.number(sector);
   out.line_end();
@@ -89,10 +89,10 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
   out.text(" ");
   out.text(pick(random, OWNERS));
   out.line_end();
-  if (spec.ships != 0) {
+  if (params.ships != 0) {
     out.text("Other Ships:");
     out.line_end();
-    for (std::uint32_t i = 0; i < spec.ships; ++i) {
+    for (std::uint32_t i = 0; i < params.ships; ++i) {
       out.text("  ");
       out.text(pick(random, PILOTS));
       out.text(", w/ ");
@@ -103,11 +103,11 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
     }
   }
   out.text("Warps lead to: ");
-  Random sector_random(spec.seed * 0x9E3779B97F4A7C15u + sector);
-  Random& warps = spec.fixed_warps ? sector_random : random;
+  Random sector_random(params.seed * 0x9E3779B97F4A7C15u + sector);
+  Random& warps = params.fixed_warps ? sector_random : random;
   for (int i = 0; i < 3; ++i) {
     if (i != 0) out.text(", ");
-    out.number(1 + warps.below(spec.sectors));
+    out.number(1 + warps.below(params.sectors));
   }
   out.line_end();
   out.line_end();  // the empty line behind a display ends it
@@ -115,28 +115,28 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
 
 }  // namespace
 
-void generate_capture(const CaptureSpec& spec, const std::function<void(std::string_view)>& sink) {
-  Random random(spec.seed);
+void generate_capture(const CaptureParams& params, const std::function<void(std::string_view)>& sink) {
+  Random random(params.seed);
   // The order in which the sectors are first shown.
-  std::vector<std::uint32_t> first(spec.sectors);
+  std::vector<std::uint32_t> first(params.sectors);
   std::iota(first.begin(), first.end(), 1u);
-  if (spec.order == FirstOrder::descending) {
+  if (params.order == FirstOrder::descending) {
     std::reverse(first.begin(), first.end());
-  } else if (spec.order == FirstOrder::random) {
+  } else if (params.order == FirstOrder::random) {
     for (std::size_t i = first.size(); i > 1; --i) {
       std::swap(first[i - 1], first[random.below(static_cast<std::uint32_t>(i))]);
     }
   }
   Output out(sink);
-  for (std::uint64_t display = 0; display < spec.displays; ++display) {
-    std::uint32_t sector = display < first.size() ? first[display] : 1 + random.below(spec.sectors);
-    write_display(out, random, sector, spec);
+  for (std::uint64_t display = 0; display < params.displays; ++display) {
+    std::uint32_t sector = display < first.size() ? first[display] : 1 + random.below(params.sectors);
+    write_display(out, random, sector, params);
   }
   out.flush();
 }
 
-std::string capture_text(const CaptureSpec& spec) {
+std::string capture_text(const CaptureParams& params) {
   std::string text;
-  generate_capture(spec, [&](std::string_view piece) { text.append(piece); });
+  generate_capture(params, [&](std::string_view piece) { text.append(piece); });
   return text;
 }

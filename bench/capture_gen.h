@@ -1,11 +1,11 @@
 // Synthetic captures for the benchmarks.
 //
-// The output depends only on the spec, never on the machine: the numbers come
+// The output depends only on the params, never on the machine: the numbers come
 // from a fixed 64-bit generator, not from <random>'s distributions, whose
 // results differ between standard libraries.
 //
 // The first `sectors` displays show every sector of 1..sectors once, in the
-// spec's order; every later display shows a sector drawn at random, so a long
+// params's order; every later display shows a sector drawn at random, so a long
 // capture replaces records again and again. Each display has a port, a
 // planet, fighters, `ships` ship lines (none: no "Other Ships:" line) and
 // three warps to random sectors of the universe (drawn per display, or per
@@ -20,7 +20,7 @@
 
 enum class FirstOrder { ascending, descending, random };
 
-struct CaptureSpec {
+struct CaptureParams {
   std::uint64_t seed = 1;
   std::uint32_t sectors = 65535;  // the universe: 1..sectors, at most 65535
   std::uint64_t displays = 1000000;
@@ -32,7 +32,7 @@ struct CaptureSpec {
 };
 
 // Hands the capture to `sink` in pieces of about a megabyte.
-void generate_capture(const CaptureSpec& spec, const std::function<void(std::string_view)>& sink);
+void generate_capture(const CaptureParams& params, const std::function<void(std::string_view)>& sink);
 
 // The whole capture in memory.
-std::string capture_text(const CaptureSpec& spec);
+std::string capture_text(const CaptureParams& params);

@@ -35,35 +35,35 @@ std::uint64_t parse_number(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CaptureSpec spec;
+  CaptureParams params;
   std::string out = "-";
   for (int i = 1; i < argc; ++i) {
     std::string_view name = argv[i];
     if (i + 1 >= argc) usage();
     std::string_view value = argv[++i];
     if (name == "--seed") {
-      spec.seed = parse_number(value);
+      params.seed = parse_number(value);
     } else if (name == "--sectors") {
       std::uint64_t sectors = parse_number(value);
       if (sectors < 1 || sectors > 65535) usage();
-      spec.sectors = static_cast<std::uint32_t>(sectors);
+      params.sectors = static_cast<std::uint32_t>(sectors);
     } else if (name == "--displays") {
-      spec.displays = parse_number(value);
+      params.displays = parse_number(value);
     } else if (name == "--ships") {
-      spec.ships = static_cast<std::uint32_t>(parse_number(value));
+      params.ships = static_cast<std::uint32_t>(parse_number(value));
     } else if (name == "--order") {
       if (value == "ascending") {
-        spec.order = FirstOrder::ascending;
+        params.order = FirstOrder::ascending;
       } else if (value == "descending") {
-        spec.order = FirstOrder::descending;
+        params.order = FirstOrder::descending;
       } else if (value == "random") {
-        spec.order = FirstOrder::random;
+        params.order = FirstOrder::random;
       } else {
         usage();
       }
     } else if (name == "--warps") {
       if (value == "fixed") {
-        spec.fixed_warps = true;
+        params.fixed_warps = true;
       } else if (value != "random") {
         usage();
       }
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool failed = false;
-  generate_capture(spec, [&](std::string_view piece) {
+  generate_capture(params, [&](std::string_view piece) {
     if (!failed && std::fwrite(piece.data(), 1, piece.size(), file) != piece.size()) failed = true;
   });
   if (std::fflush(file) != 0) failed = true;
