@@ -115,7 +115,8 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
 
 }  // namespace
 
-void generate_capture(const CaptureParams& params, const std::function<void(std::string_view)>& sink) {
+void generate_capture(const CaptureParams& params,
+                      const std::function<void(std::string_view)>& sink) {
   Random random(params.seed);
   // The order in which the sectors are first shown.
   std::vector<std::uint32_t> first(params.sectors);
@@ -129,7 +130,8 @@ void generate_capture(const CaptureParams& params, const std::function<void(std:
   }
   Output out(sink);
   for (std::uint64_t display = 0; display < params.displays; ++display) {
-    std::uint32_t sector = display < first.size() ? first[display] : 1 + random.below(params.sectors);
+    std::uint32_t sector =
+        display < first.size() ? first[display] : 1 + random.below(params.sectors);
     write_display(out, random, sector, params);
   }
   out.flush();

@@ -32,7 +32,8 @@ struct CaptureParams {
 };
 
 // Hands the capture to `sink` in pieces of about a megabyte.
-void generate_capture(const CaptureParams& params, const std::function<void(std::string_view)>& sink);
+void generate_capture(const CaptureParams& params,
+                      const std::function<void(std::string_view)>& sink);
 
 // The whole capture in memory.
 std::string capture_text(const CaptureParams& params);
