@@ -1,13 +1,15 @@
 # Reliability checks: the test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the capture fuzzer, allocation-failure injection
-# and valgrind memcheck. `make ci-reliability` runs them all in that order.
+# UndefinedBehaviorSanitizer, the test suite under ThreadSanitizer (the
+# capture is read and the report written on threads of their own), the
+# capture fuzzer, allocation-failure injection and valgrind memcheck.
+# `make ci-reliability` runs them all in that order.
 
 FUZZ_SECONDS ?= 60
 FUZZ_CI_SECONDS := 60
 ASAN_TEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: asan test-asan fuzz-build fuzz fuzz-ci test-alloc memcheck ci-reliability
+.PHONY: asan test-asan tsan test-tsan fuzz-build fuzz fuzz-ci test-alloc memcheck ci-reliability
 
 asan: deps
 	cmake --preset asan
@@ -16,6 +18,14 @@ asan: deps
 # The whole test suite, the injection executable included, under the sanitizers.
 test-asan: asan
 	ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+
+# The whole test suite, the injection executable included, under ThreadSanitizer.
+test-tsan: tsan
+	ctest --preset tsan -j $(JOBS)
 
 # libFuzzer and the sanitizer runtimes for clang come in libclang-rt-14-dev;
 # like `deps`, the check installs what is missing when run as root (in CI).
@@ -42,6 +52,7 @@ memcheck: debug
 
 ci-reliability:
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) fuzz-ci
 	$(MAKE) test-alloc
 	$(MAKE) memcheck

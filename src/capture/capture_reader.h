@@ -7,6 +7,11 @@
 // parser reads the lines that follow it and returns after consuming the line
 // that ended the block, which the scanner therefore never sees. Every other
 // line is skipped: nothing in a capture's content is an error.
+//
+// The parsers write what they read as store operations (store_operations.h)
+// and never look at the store. A scan runs them on a thread of their own
+// while the calling thread applies their operations to the store, so that
+// the reading of lines and the cache misses of the store overlap.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include <string_view>
 
 #include "capture/capture_stream.h"
+#include "capture/store_operations.h"
 
 // Reads the capture at `path` from its first line to its end into the store
 // and closes it. Raises CaptureError when the file cannot be opened or read,
@@ -23,17 +29,31 @@ void scan_capture(const std::string& path);
 // The same for a capture held in memory.
 void scan_capture_bytes(std::string_view bytes);
 
-// Reads one capture from `capture` to its end into the store.
+// Reads one capture from `capture` to its end into the store. The lines are
+// read on a second thread when one can be started, on the calling thread
+// otherwise; either way the store changes only on the calling thread, in
+// capture order. A failure of the reading (CaptureError, std::bad_alloc)
+// is raised here after the displays and report lines read before it have
+// been applied, as if each had been applied on reading it.
 void scan_capture_stream(CaptureStream& capture);
 
-// Replaces any record of sector `number` by a fresh one at the tail of the
-// list and fills it from the display lines that follow in `capture`. Returns
-// after consuming the line that ended the display, or at the end of the
-// capture. REQUIRES: number != 0.
-void parse_sector_display(std::uint16_t number, CaptureStream& capture);
+// The same scan on the calling thread alone, applying each block of
+// operations as it fills: what scan_capture_stream does when no thread can
+// be started.
+void scan_capture_stream_alone(CaptureStream& capture);
+
+// Reads the whole of `capture` into operations.
+void read_capture_operations(CaptureStream& capture, OperationWriter& out);
+
+// Writes the operations that replace any record of sector `number` by a
+// fresh one at the tail of the list and fill it from the display lines that
+// follow in `capture`. Returns after consuming the line that ended the
+// display, or at the end of the capture. REQUIRES: number != 0.
+void parse_sector_display(std::uint16_t number, CaptureStream& capture, OperationWriter& out);
 
 // Reads a scout or battle-group report, beginning with the line after its
-// heading, and records the mines, fighters, planets and ports it tells.
-// Returns after consuming the line that ended the report, or at the end of
-// the capture. It never deletes a record, adds a warp or a ship line.
-void parse_scout_report(CaptureStream& capture);
+// heading, and writes the operations that record the mines, fighters,
+// planets and ports it tells. Returns after consuming the line that ended the
+// report, or at the end of the capture. It never deletes a record, adds a
+// warp or a ship line.
+void parse_scout_report(CaptureStream& capture, OperationWriter& out);

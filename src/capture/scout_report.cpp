@@ -1,54 +1,46 @@
-#include "capture/capture_reader.h"
-
 #include <algorithm>
 
+#include "capture/capture_reader.h"
 #include "capture/keywords.h"
-#include "store/sector_store.h"
 
 namespace {
 
-SectorNode* find_or_create_sector(std::uint16_t number) {
-  SectorNode* node = find_sector(number);
-  return node != nullptr ? node : new_sector(number);
-}
-
-void read_mine_line(std::string_view rest) {
+void read_mine_line(std::string_view rest, OperationWriter& out) {
   auto word = next_token(rest, MINE_NUMBER_DELIMITERS);
   std::uint16_t number = word ? read_number(*word) : 0;
-  if (number != 0) find_or_create_sector(number)->mined = FLAG_ON;
+  if (number != 0) out.report_mine(number);
 }
 
 // A sector line: "Sector:", the number, then a tag word that says what the
 // rest of the line is. A line without a known tag only makes the sector known.
-void read_sector_line(std::string_view rest) {
+void read_sector_line(std::string_view rest, OperationWriter& out) {
   auto word = next_token(rest, SECTOR_NUMBER_DELIMITERS);
   std::uint16_t number = word ? read_number(*word) : 0;
   if (number == 0) return;
-  SectorNode* node = find_or_create_sector(number);
   auto tag_word = next_token(rest, TAG_DELIMITERS);
-  if (!tag_word) return;
   // The cursor stands behind the one character that ended the tag word, or at
   // the end of the line when the tag word ran to it: the kept text is never
   // taken from beyond the line.
   std::string_view kept = rest;
-  switch (find_keyword(*tag_word, REPORT_SECTOR_KEYWORDS)) {
+  switch (tag_word ? find_keyword(*tag_word, REPORT_SECTOR_KEYWORDS) : -1) {
     case TAG_DEFENDED:
-      node->fighters.assign(kept.substr(std::min(DEFENDED_SKIP, kept.size())));
+      out.report_fighters(number, kept.substr(std::min(DEFENDED_SKIP, kept.size())));
       break;
     case TAG_PLANET:
-      if (node->planet.is_null()) node->planet.assign(kept);
+      out.report_planet(number, kept);
       break;
     case TAG_PORT:
-      if (node->port.is_null()) node->port.assign(kept);
+      out.report_port(number, kept);
       break;
     default:
+      out.report_sector(number);
       break;
   }
 }
 
 }  // namespace
 
-void parse_scout_report(CaptureStream& capture) {
+void parse_scout_report(CaptureStream& capture, OperationWriter& out) {
   LineBuffer line;
   while (!capture.eof() && capture.read_line(line)) {
     strip_line(line);
@@ -57,10 +49,10 @@ void parse_scout_report(CaptureStream& capture) {
     switch (keyword) {
       case REPORT_SCOUT_MINE:
       case REPORT_GROUP_MINE:
-        read_mine_line(text.substr(REPORT_KEYWORDS[keyword].size()));
+        read_mine_line(text.substr(REPORT_KEYWORDS[keyword].size()), out);
         break;
       case REPORT_SECTOR:
-        read_sector_line(text.substr(REPORT_KEYWORDS[keyword].size()));
+        read_sector_line(text.substr(REPORT_KEYWORDS[keyword].size()), out);
         break;
       case REPORT_MINE_DUD:
       case REPORT_RETURN_COURSE:
@@ -70,5 +62,7 @@ void parse_scout_report(CaptureStream& capture) {
       default:  // an ending keyword, or a line that is no report line
         return;
     }
+    // Each line's change stands on its own, as when it was applied on reading.
+    out.commit();
   }
 }

@@ -191,6 +191,10 @@ void prefetch_warp_target(std::uint16_t target_number) {
   prefetch_line(&warps_naming[target_number]);
 }
 
+void prefetch_warp_ring(std::uint16_t target_number) {
+  if (const WarpLink* first = warps_naming[target_number]; first != nullptr) prefetch_line(first);
+}
+
 void free_all_sectors() {
   // Every record and warp lives in the pools, so releasing the pools releases
   // the whole store, texts included, in time linear in its size.

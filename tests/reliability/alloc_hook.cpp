@@ -1,19 +1,22 @@
 #include "reliability/alloc_hook.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-// The tests run on one thread; plain counters keep the hook free of any
-// allocation or lock of its own.
-std::size_t allocations = 0;
-std::size_t failing = 0;
-std::size_t live = 0;
+// A scan reads the capture on a thread of its own, which frees what the
+// thread library allocated for it; lock-free atomic counters keep the hook
+// free of any allocation or lock of its own. The store, which makes nearly
+// every allocation, is filled on the calling thread alone, so the order of
+// the counted allocations does not depend on the threads' timing.
+std::atomic<std::size_t> allocations = 0;
+std::atomic<std::size_t> failing = 0;
+std::atomic<std::size_t> live = 0;
 
 void* allocate(std::size_t size) {
-  ++allocations;
-  if (allocations == failing) return nullptr;
+  if (++allocations == failing) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block != nullptr) ++live;
   return block;

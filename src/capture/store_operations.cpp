@@ -1,0 +1,158 @@
+#include "capture/store_operations.h"
+
+#include "store/sector_store.h"
+
+void OperationWriter::put_bytes(std::string_view bytes) {
+  // A text is one piece of a line, so its size fits 16 bits.
+  put_u16(static_cast<std::uint16_t>(bytes.size()));
+  std::memcpy(block_->bytes.data() + block_->size, bytes.data(), bytes.size());
+  block_->size += bytes.size();
+}
+
+void OperationWriter::text(std::size_t field, std::string_view bytes) {
+  reserve(4 + bytes.size());
+  put(static_cast<char>(OP_TEXT));
+  put(static_cast<char>(field));
+  put_bytes(bytes);
+}
+
+void OperationWriter::put_numbered_text(Op op, std::uint16_t number, std::string_view bytes) {
+  reserve(5 + bytes.size());
+  put(static_cast<char>(op));
+  put_u16(number);
+  put_bytes(bytes);
+}
+
+namespace {
+
+SectorNode* find_or_create_sector(std::uint16_t number) {
+  SectorNode* node = find_sector(number);
+  return node != nullptr ? node : new_sector(number);
+}
+
+Text& display_text(SectorNode* node, std::uint8_t field) {
+  switch (field) {
+    case FIELD_PORT:
+      return node->port;
+    case FIELD_PLANET:
+      return node->planet;
+    case FIELD_FIGHTERS:
+      return node->fighters;
+    default:
+      return node->ships[field - FIELD_FIRST_SHIP];
+  }
+}
+
+// Reads the operations of a block in order.
+class OperationReader {
+ public:
+  explicit OperationReader(const OperationBlock& block)
+      : at_(block.bytes.data()), end_(at_ + block.size) {}
+
+  bool done() const { return at_ == end_; }
+  std::uint8_t u8() { return static_cast<std::uint8_t>(*at_++); }
+  std::uint16_t u16() {
+    std::uint16_t value;
+    std::memcpy(&value, at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string_view text() {
+    std::size_t size = u16();
+    std::string_view bytes(at_, size);
+    at_ += size;
+    return bytes;
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+// How many displays ahead of the one being applied each prefetch step works.
+// Each step follows pointers that the step before fetched, a few displays
+// earlier, so the steps are spaced out; at 65535 sectors nearly every record
+// that a display renews is out of the cache, and so are its list neighbours
+// and the warps beside its own in their rings.
+constexpr std::size_t RECORD_AHEAD = 12;
+constexpr std::size_t LINKS_AHEAD = 8;
+constexpr std::size_t RINGS_AHEAD = 4;
+// The same for the warps a display adds: first the index entries of the
+// target number, then the first warp that already names it, whose ring link
+// add_warp rewrites.
+constexpr std::size_t WARP_INDEX_AHEAD = 24;
+constexpr std::size_t WARP_RING_AHEAD = 12;
+
+void prefetch_ahead(const OperationBlock& block, std::size_t display) {
+  const std::size_t count = block.display_count;
+  if (display + RECORD_AHEAD < count) {
+    prefetch_record(find_sector(block.displays[display + RECORD_AHEAD]));
+  }
+  if (display + LINKS_AHEAD < count) {
+    prefetch_record_links(find_sector(block.displays[display + LINKS_AHEAD]));
+  }
+  if (display + RINGS_AHEAD < count) {
+    prefetch_warp_rings(find_sector(block.displays[display + RINGS_AHEAD]));
+  }
+}
+
+void prefetch_warps_ahead(const OperationBlock& block, std::size_t warp) {
+  const std::size_t count = block.warp_count;
+  if (warp + WARP_INDEX_AHEAD < count) prefetch_warp_target(block.warps[warp + WARP_INDEX_AHEAD]);
+  if (warp + WARP_RING_AHEAD < count) prefetch_warp_ring(block.warps[warp + WARP_RING_AHEAD]);
+}
+
+}  // namespace
+
+void OperationApplier::apply(const OperationBlock& block) {
+  using Op = OperationWriter::Op;
+  OperationReader in(block);
+  std::size_t display = 0;  // the index of the next OP_DISPLAY in block.displays
+  std::size_t warp = 0;     // the same for OP_WARP
+  while (!in.done()) {
+    switch (static_cast<Op>(in.u8())) {
+      case Op::OP_DISPLAY: {
+        std::uint16_t number = in.u16();
+        prefetch_ahead(block, display++);
+        SectorNode* old = find_sector(number);
+        display_ = old != nullptr ? renew_sector(old) : new_sector(number);
+        break;
+      }
+      case Op::OP_TEXT: {
+        std::uint8_t field = in.u8();
+        display_text(display_, field).assign(in.text());
+        break;
+      }
+      case Op::OP_MINED:
+        display_->mined = FLAG_ON;
+        break;
+      case Op::OP_WARP:
+        prefetch_warps_ahead(block, warp++);
+        add_warp(display_, in.u16());
+        break;
+      case Op::OP_REPORT_MINE:
+        find_or_create_sector(in.u16())->mined = FLAG_ON;
+        break;
+      case Op::OP_REPORT_SECTOR:
+        find_or_create_sector(in.u16());
+        break;
+      case Op::OP_REPORT_FIGHTERS: {
+        SectorNode* node = find_or_create_sector(in.u16());
+        node->fighters.assign(in.text());
+        break;
+      }
+      case Op::OP_REPORT_PLANET: {
+        SectorNode* node = find_or_create_sector(in.u16());
+        std::string_view kept = in.text();
+        if (node->planet.is_null()) node->planet.assign(kept);
+        break;
+      }
+      case Op::OP_REPORT_PORT: {
+        SectorNode* node = find_or_create_sector(in.u16());
+        std::string_view kept = in.text();
+        if (node->port.is_null()) node->port.assign(kept);
+        break;
+      }
+    }
+  }
+}
