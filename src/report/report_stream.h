@@ -4,11 +4,18 @@
 // Every write, flush and close is checked: a failure raises ReportError with
 // the "Cannot write output file" message, because a cut report that ends with
 // exit status 0 would look like a complete one.
+//
+// A report to a file that outgrows the buffer is written by a thread of its
+// own while the next buffer is filled (two buffers in turn), so that the
+// copying into the file overlaps the formatting. A write that fails there
+// is raised by the next flush or by finish(), and nothing more is written.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +47,7 @@ class ReportStream {
 
   ReportStream(const ReportStream&) = delete;
   ReportStream& operator=(const ReportStream&) = delete;
+  ~ReportStream();
 
   void write(std::string_view bytes) {
     if (bytes.size() > capacity_ - used_) {
@@ -65,6 +73,8 @@ class ReportStream {
   void finish();
 
  private:
+  class FileWriter;
+
   void write_slow(std::string_view bytes);
   void flush_buffer();
 
@@ -75,4 +85,7 @@ class ReportStream {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
+  // The writing thread, from the first flush of a full buffer on; declared
+  // last so that it is stopped before the buffers and the file go.
+  std::unique_ptr<FileWriter> writer_;
 };
