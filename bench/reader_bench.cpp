@@ -29,6 +29,8 @@ std::size_t count_lines(CaptureStream& stream) {
   return lines;
 }
 
+// The stream takes a copy of the bytes, which counts in the time: it is what
+// a run from memory pays.
 void BM_ReadLinesFromMemory(benchmark::State& state) {
   const std::string& text = capture();
   for (auto _ : state) {

@@ -12,47 +12,45 @@
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+constexpr std::size_t BLOCK_SIZE = 32 * 1024;
 
-// The bytes on which read_line must decide something; every other byte is
-// copied as it is.
-constexpr bool is_special(char c) { return c == '\n' || c == '\r' || c == '\x1A' || c == '\0'; }
+// The bytes on which read_line must decide something or take note (a form
+// feed, which strip_line must then search for); every other byte is copied
+// as it is.
+constexpr bool is_special(char c) {
+  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f';
+}
 
-// Copies the ordinary bytes at the start of `from`, at most `size` of them,
-// to `to` and returns their number. Whole words are copied while they hold
-// no special byte (a plain loop of eight-byte moves: a library call costs
-// more than the thirty-odd bytes of a usual line).
-std::size_t copy_ordinary(const char* from, char* to, std::size_t size) {
+// The number of ordinary bytes at the start of `from`, at most `size`.
+// Sixteen bytes at a time where the processor has SSE2, eight elsewhere:
+// a capture is mostly plain text between the bytes that need a decision.
+std::size_t ordinary_run(const char* from, std::size_t size) {
   using namespace byte_scan;
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Where the processor has them, sixteen bytes at a time, and the mask says
-  // exactly where the first special byte stands. The whole sixteen are
-  // stored even when the run ends inside them: they lie within `size`, and
-  // the bytes behind the run are written again or never looked at.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i end_mark = _mm_set1_epi8('\x1A');
   const __m128i nul = _mm_setzero_si128();
+  const __m128i form_feed = _mm_set1_epi8('\f');
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
     __m128i hits =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
                      _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), chunk);
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, form_feed));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #endif
   for (; at + 8 <= size; at += 8) {
     std::uint64_t word = load_word(from + at);
-    if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_zero(word)) !=
-        0) {
+    if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_zero(word) |
+         has_byte(word, '\f')) != 0) {
       break;
     }
-    std::memcpy(to + at, &word, sizeof word);
   }
-  for (; at < size && !is_special(from[at]); ++at) to[at] = from[at];
+  while (at < size && !is_special(from[at])) ++at;
   return at;
 }
 
@@ -78,7 +76,13 @@ CaptureStream CaptureStream::open_file(const std::string& path) {
 }
 
 CaptureStream::CaptureStream(std::string_view bytes)
-    : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    : block_(std::make_unique_for_overwrite<char[]>(bytes.size())) {
+  // A copy of its own: the stream rewrites a CR LF in place when it hands a
+  // line out uncopied, as it does in a file's buffer.
+  if (!bytes.empty()) std::memcpy(block_.get(), bytes.data(), bytes.size());
+  next_ = block_.get();
+  end_ = next_ + bytes.size();
+}
 
 CaptureStream::CaptureStream(std::unique_ptr<std::FILE, FileCloser> file, std::string path)
     : file_(std::move(file)),
@@ -103,14 +107,46 @@ bool CaptureStream::read_line(LineBuffer& line) {
     eof_ = true;
     return false;
   }
+  if (!view_line(line)) copy_line(line);
+  return true;
+}
+
+bool CaptureStream::view_line(LineBuffer& line) {
+  constexpr std::size_t limit = LINE_BUFFER_SIZE - 1;
+  // A line of at most `limit` bytes ends within the next limit + 1: its
+  // content, then a line feed or a CR LF.
+  std::size_t window = std::min(limit + 1, static_cast<std::size_t>(end_ - next_));
+  std::size_t run = ordinary_run(next_, window);
+  if (run == window) return false;
+  std::size_t taken = run + 1;  // the content and the line feed
+  if (next_[run] == '\r') {
+    if (run + 1 == window || next_[run + 1] != '\n') return false;
+    // The line feed takes the CR's place, so the line reads as translated.
+    next_[run] = '\n';
+    taken = run + 2;
+  } else if (next_[run] != '\n') {
+    return false;
+  }
+  if (run + 1 > limit) return false;  // a piece of a longer line
+  line.view = next_;
+  line.length = run + 1;
+  line.may_hold_form_feed = false;
+  next_ += taken;
+  return true;
+}
+
+void CaptureStream::copy_line(LineBuffer& line) {
   constexpr std::size_t limit = LINE_BUFFER_SIZE - 1;
   std::size_t size = 0;
   std::size_t text_length = limit + 1;  // no NUL seen yet
+  line.view = nullptr;
+  line.may_hold_form_feed = false;
   while (size < limit && has_data()) {
     if (!is_special(*next_)) {
       // A run of ordinary bytes, within the piece and the bytes at hand.
       std::size_t room = std::min(limit - size, static_cast<std::size_t>(end_ - next_));
-      std::size_t run = copy_ordinary(next_, line.bytes.data() + size, room);
+      std::size_t run = ordinary_run(next_, room);
+      std::memcpy(line.bytes.data() + size, next_, run);
       size += run;
       next_ += run;
       continue;
@@ -121,11 +157,12 @@ bool CaptureStream::read_line(LineBuffer& line) {
       if ((next_ != end_ || fill()) && *next_ == '\n') continue;
     } else if (c == '\0' && text_length > limit) {
       text_length = size;
+    } else if (c == '\f') {
+      line.may_hold_form_feed = true;
     }
     line.bytes[size++] = c;
     if (c == '\n') break;
   }
   line.length = text_length > limit ? size : text_length;
   if (line.bytes[size - 1] != '\n' && !has_data()) eof_ = true;
-  return true;
 }

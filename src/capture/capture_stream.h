@@ -7,7 +7,9 @@
 // data, and nothing behind it is ever read. Every other byte passes unchanged.
 //
 // The file is read in large blocks through a buffer of fixed size, so memory
-// does not grow with the capture.
+// does not grow with the capture. A line that lies whole in the buffer and
+// needs no translation but its CR LF is not copied: the LineBuffer is left
+// viewing the stream's own buffer (see LineBuffer::text).
 #pragma once
 
 #include <cstdio>
@@ -31,7 +33,7 @@ class CaptureStream {
   // "Cannot open file" message when it cannot be opened or is a directory.
   static CaptureStream open_file(const std::string& path);
 
-  // A stream over bytes held in memory; `bytes` must outlive the stream.
+  // A stream over a copy of `bytes`, which the stream owns.
   explicit CaptureStream(std::string_view bytes);
 
   CaptureStream(CaptureStream&&) noexcept = default;
@@ -47,7 +49,9 @@ class CaptureStream {
   // line feed, at most LINE_BUFFER_SIZE - 1 of them, so a longer line arrives
   // in pieces. Returns false, leaving `line` as it was, when the data ended
   // before the first byte of a new line. Raises CaptureError with the
-  // "Cannot read file" message when the file cannot be read.
+  // "Cannot read file" message when the file cannot be read. The line's text
+  // may lie in the stream's buffer: it stays good until the next read_line
+  // on this stream, into whichever LineBuffer.
   bool read_line(LineBuffer& line);
 
  private:
@@ -61,11 +65,16 @@ class CaptureStream {
   // at the end of the data.
   bool fill();
   bool has_data() { return (next_ != end_ || fill()) && *next_ != '\x1A'; }
+  // Points `line` at the next line where it lies whole in the buffer and
+  // reads as it stands but for a CR LF; false, consuming nothing, otherwise.
+  bool view_line(LineBuffer& line);
+  // Copies the next line into `line`, translating as it goes.
+  void copy_line(LineBuffer& line);
 
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string path_;
   std::unique_ptr<char[]> block_;
-  const char* next_ = nullptr;  // first unread byte
-  const char* end_ = nullptr;   // end of the bytes read so far
+  char* next_ = nullptr;  // first unread byte
+  char* end_ = nullptr;   // end of the bytes read so far
   bool eof_ = false;
 };

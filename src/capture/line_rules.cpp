@@ -6,12 +6,18 @@
 #include "capture/byte_scan.h"
 
 void strip_line(LineBuffer& line) {
-  char* begin = line.bytes.data();
-  char* end = begin + line.length;
   // Nearly every line's only such byte is its closing line feed: drop that
-  // first and search the rest at speed, so that the usual line is read once
-  // and moved not at all.
-  if (end != begin && end[-1] == '\n') --end;
+  // first, and search the rest only when a form feed may be there, so that
+  // the usual line is read once and moved not at all. A viewed line never
+  // holds a form feed, so only lines in `bytes` are ever changed.
+  std::size_t length = line.length;
+  if (length != 0 && line.text()[length - 1] == '\n') --length;
+  if (!line.may_hold_form_feed || line.view != nullptr) {
+    line.length = length;
+    return;
+  }
+  char* begin = line.bytes.data();
+  char* end = begin + length;
   char* first =
       begin + byte_scan::find_either(begin, static_cast<std::size_t>(end - begin), '\f', '\n');
   if (first != end) {

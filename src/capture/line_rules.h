@@ -17,15 +17,23 @@ struct LineBuffer {
   // Left uninitialised: a reader makes one per block it reads, and only the
   // bytes that a read stored are ever looked at.
   std::array<char, LINE_BUFFER_SIZE> bytes;
+  // Null while the text is in `bytes`; otherwise the text lies in the
+  // capture stream's buffer, as read_line left it there (no form feed, no
+  // NUL, a line feed at its end).
+  const char* view = nullptr;
   // Bytes up to the first NUL: a NUL ends the line's text for every step
   // after reading, though the bytes behind it were read as part of the line.
   std::size_t length = 0;
+  // False only when the reader that filled the buffer saw no form feed in it,
+  // which spares strip_line its search; a buffer filled by hand is searched.
+  bool may_hold_form_feed = true;
 
-  std::string_view text() const { return {bytes.data(), length}; }
+  std::string_view text() const { return {view != nullptr ? view : bytes.data(), length}; }
 };
 
 // Removes every form feed and line feed from the line's text, wherever they
-// stand. Carriage returns, tabs and blanks stay.
+// stand. Carriage returns, tabs and blanks stay. A line that read_line filled
+// holds a line feed only at its end, and a form feed only when it says so.
 void strip_line(LineBuffer& line);
 
 // True when `text` begins with `keyword`, byte for byte, case included.

@@ -169,9 +169,11 @@ void scan_capture_stream_alone(CaptureStream& capture) {
     if (sink.store_failed()) throw;
     out.truncate_to_commit();
     sink.applier.apply(out.block());
+    sink.applier.finish();
     throw;
   }
   sink.applier.apply(out.block());
+  sink.applier.finish();
 }
 
 void scan_capture_stream(CaptureStream& capture) {
@@ -190,6 +192,7 @@ void scan_capture_stream(CaptureStream& capture) {
     applier.apply(*block);
     queue.release();
   }
+  applier.finish();
   reader.join();
   queue.rethrow_failure();
 }

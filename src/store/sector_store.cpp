@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "store/pool.h"
 
@@ -98,14 +99,17 @@ void insert_sector(SectorNode* node, SectorNode* anchor) {
 
 namespace {
 
-// Releases the record's warps and makes its texts null, keeping their storage.
-void empty_record(SectorNode* node) {
-  for (WarpLink* link = node->warps_head; link != nullptr;) {
+// Releases `first` and the warps linked behind it.
+void release_warps(WarpLink* first) {
+  for (WarpLink* link = first; link != nullptr;) {
     WarpLink* following = link->next;
     release_warp(link);
     link = following;
   }
-  node->warps_head = node->warps_tail = nullptr;
+}
+
+// Makes the record's texts null, keeping their storage, and clears its marks.
+void empty_texts_and_marks(SectorNode* node) {
   node->port.clear();
   node->planet.clear();
   node->fighters.clear();
@@ -113,6 +117,26 @@ void empty_record(SectorNode* node) {
     if (ship.is_null()) break;
     ship.clear();
   }
+  node->visited = 0;
+  node->mined = 0;
+}
+
+// Releases the record's warps and makes its texts null, keeping their storage.
+void empty_record(SectorNode* node) {
+  release_warps(node->warps_head);
+  node->warps_head = node->warps_tail = nullptr;
+  empty_texts_and_marks(node);
+}
+
+// Moves `node`, which is in the list, to its tail.
+void move_to_tail(SectorNode* node) {
+  if (node == sector_tail) return;
+  unlink_sector(node);
+  sector_index[node->number] = node;
+  node->next = nullptr;
+  node->prev = sector_tail;
+  sector_tail->next = node;  // not null: the list held `node` and another record
+  sector_tail = node;
 }
 
 }  // namespace
@@ -131,18 +155,37 @@ SectorNode* renew_sector(SectorNode* node) {
   // delete_sector would null the targets that new_sector then points at the
   // record the pool hands back, which is this same record: both walks of the
   // warps that name the number cancel out and are skipped.
-  if (node != sector_tail) {
-    unlink_sector(node);
-    sector_index[node->number] = node;
-    node->next = nullptr;
-    node->prev = sector_tail;
-    sector_tail->next = node;  // not null: the list held `node` and another record
-    sector_tail = node;
-  }
+  move_to_tail(node);
   empty_record(node);
-  node->visited = 0;
-  node->mined = 0;
   return node;
+}
+
+SectorNode* renew_sector_for_display(SectorNode* node) {
+  move_to_tail(node);
+  empty_texts_and_marks(node);
+  return node;
+}
+
+void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers) {
+  // Every warp's target is the record of its number or null, whether the warp
+  // is kept or made afresh, so keeping the warps that match at their place
+  // gives the same list as releasing them all and adding every number.
+  WarpLink* link = node->warps_head;
+  std::size_t kept = 0;
+  while (link != nullptr && kept < numbers.size() && link->target_number == numbers[kept]) {
+    link = link->next;
+    ++kept;
+  }
+  if (link != nullptr) {
+    node->warps_tail = link->prev;
+    if (link->prev != nullptr) {
+      link->prev->next = nullptr;
+    } else {
+      node->warps_head = nullptr;
+    }
+    release_warps(link);
+  }
+  for (std::uint16_t number : numbers.subspan(kept)) add_warp(node, number);
 }
 
 namespace {
@@ -176,23 +219,12 @@ void prefetch_record_links(const SectorNode* node) {
   prefetch_line(node->warps_tail);
 }
 
-void prefetch_warp_rings(const SectorNode* node) {
+void prefetch_record_warps(const SectorNode* node) {
   if (node == nullptr) return;
-  for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
-    prefetch_line(link->same_target_prev);
-    prefetch_line(link->same_target_next);
+  // The first and the last are on their way already.
+  for (const WarpLink* link = node->warps_head; link != node->warps_tail; link = link->next) {
+    prefetch_line(link->next);
   }
-}
-
-void prefetch_warp_target(std::uint16_t target_number) {
-  // Only the index entries: following the first warp that names the number
-  // would wait for it here. add_warp's store to that warp does not wait.
-  prefetch_line(&sector_index[target_number]);
-  prefetch_line(&warps_naming[target_number]);
-}
-
-void prefetch_warp_ring(std::uint16_t target_number) {
-  if (const WarpLink* first = warps_naming[target_number]; first != nullptr) prefetch_line(first);
 }
 
 void free_all_sectors() {

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "store/text.h"
@@ -106,6 +107,21 @@ void delete_sector(SectorNode* node);
 // the record, its list neighbours and its own warps.
 SectorNode* renew_sector(SectorNode* node);
 
+// renew_sector for a display, which sets the record's warps itself once it
+// has read them all: the record keeps its warps until the replace_warps that
+// must follow, before any other change to the store. Together they leave the
+// store exactly as renew_sector and an add_warp for each number would.
+SectorNode* renew_sector_for_display(SectorNode* node);
+
+// Makes `numbers` the warps of `node`, in that order: the store ends exactly
+// as releasing the record's warps and then calling add_warp for each number
+// would leave it. The warps that already stand at their place keep their
+// storage and their place among the warps that name their number, so a
+// display that shows its sector's warps again touches no other record's warp.
+// Raises std::bad_alloc (the warps that were added stay). REQUIRES: every
+// number != 0.
+void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers);
+
 // Hints for a caller that is about to renew `node` (null is allowed): each
 // asks the processor to start loading what renew_sector and the filling of
 // the record will touch, and changes nothing. At 65535 sectors the store is
@@ -113,12 +129,8 @@ SectorNode* renew_sector(SectorNode* node);
 // time of a display. Call them in this order with some other work between
 // them, since each follows pointers that the one before it fetched.
 void prefetch_record(const SectorNode* node);        // the record's own lines
-void prefetch_record_links(const SectorNode* node);  // its list neighbours and warps
-void prefetch_warp_rings(const SectorNode* node);    // the warps beside its warps
-// The same for an add_warp to `target_number` that is coming: first the
-// index entries of the number, then (later) the first warp that names it.
-void prefetch_warp_target(std::uint16_t target_number);
-void prefetch_warp_ring(std::uint16_t target_number);
+void prefetch_record_links(const SectorNode* node);  // its list neighbours, first and last warp
+void prefetch_record_warps(const SectorNode* node);  // the rest of its warps
 
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.

@@ -55,17 +55,16 @@ TEST(CaptureStreamTest, TranslatesLineEndsAndEndsAtTheFirstCtrlZ) {
   }
 }
 
-// The reader copies ordinary bytes word by word; a byte that needs a decision
-// must be found at every place in a word and behind every run length.
+// The reader scans ordinary bytes sixteen or eight at a time; a byte that
+// needs a decision must be found at every place in a word and behind every
+// run length, whether the line is handed out in place or copied.
 TEST(CaptureStreamTest, EveryKindOfByteIsSeenWhereverItStands) {
   struct Kind {
     char byte;
     const char* after;  // what the reads show behind the run of x
   } kinds[] = {
-      {'\n', "\\n|yz\\n|none eof"},
-      {'\r', "\\ryz\\n|none eof"},
-      {'\x1A', " eof"},
-      {'\0', "|none eof"},
+      {'\n', "\\n|yz\\n|none eof"}, {'\r', "\\ryz\\n|none eof"}, {'\x1A', " eof"},
+      {'\0', "|none eof"},          {'\f', "^Lyz\\n|none eof"},
   };
   for (const Kind& kind : kinds) {
     for (std::size_t run = 0; run < 40; ++run) {
@@ -100,6 +99,9 @@ TEST(CaptureStreamTest, LongLinesArriveInPiecesOf511Bytes) {
   // 510 bytes and a line feed fit one read; CR LF counts as one byte.
   reads = reads_of(std::string(510, 'z') + "\r\n");
   EXPECT_EQ(reads, (std::vector<std::string>{std::string(510, 'z') + "\\n", "none eof"}));
+  reads = reads_of(std::string(510, 'z') + "\n" + std::string(511, 'w') + "\r\n");
+  EXPECT_EQ(reads, (std::vector<std::string>{std::string(510, 'z') + "\\n", std::string(511, 'w'),
+                                             "\\n", "none eof"}));
 
   // Bytes behind a NUL count toward the 511.
   std::string with_nul = "ab" + std::string(1, '\0') + std::string(600, 'q') + "\n";
@@ -128,7 +130,9 @@ TEST(CaptureStreamTest, FileReadsMatchMemoryReadsAcrossBlockBoundaries) {
     bool got_a = from_file.read_line(a);
     bool got_b = from_memory.read_line(b);
     ASSERT_EQ(got_a, got_b) << "read " << lines;
-    if (got_a) ASSERT_EQ(a.text(), b.text()) << "read " << lines;
+    if (got_a) {
+      ASSERT_EQ(a.text(), b.text()) << "read " << lines;
+    }
     ASSERT_EQ(from_file.eof(), from_memory.eof()) << "read " << lines;
     ++lines;
   }

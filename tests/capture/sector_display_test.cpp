@@ -129,17 +129,17 @@ TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
       {"many warps over two lines keep their order",
        "Sector: 4\nWarps lead to: " + numbers(1, 40) + "\nWarps lead to: " + numbers(41, 45) + "\n",
        "4 warps=[" + unresolved(1, 3) + " 4 " + unresolved(5, 45) + "]\n"},
-      // The reader hands its operations over in blocks of 64 KiB and at most
-      // 8192 warps; this display runs on over two blocks.
+      // The reader hands its operations over in blocks of 64 KiB, three bytes
+      // a warp; this display runs on over two blocks.
       {"more warps than one block of operations holds keep their order",
        [] {
          std::string capture = "Sector: 4\n";
-         for (int first = 1; first <= 12000; first += 40) {
+         for (int first = 1; first <= 30000; first += 40) {
            capture += "Warps lead to: " + numbers(first, first + 39) + "\n";
          }
          return capture;
        }(),
-       "4 warps=[" + unresolved(1, 3) + " 4 " + unresolved(5, 12000) + "]\n"},
+       "4 warps=[" + unresolved(1, 3) + " 4 " + unresolved(5, 30000) + "]\n"},
       {"a replaced display's warp to itself leads to the record",
        "Sector: 4\nWarps lead to: 4\n\nSector: 4\nWarps lead to: 5, 4\n", "4 warps=[5? 4]\n"},
   };

@@ -236,7 +236,9 @@ TEST_F(SectorStoreTest, DescendingInputComesOutAscending) {
 }
 
 // Random operation sequences against a plain model of what the store holds:
-// number -> the target numbers of its warps, in order.
+// number -> the target numbers of its warps, in order. verify_store checks
+// every warp's target, which later creations and deletions keep right only
+// while each warp is still listed among those that name its number.
 TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
   std::mt19937 random(20261222);
   std::map<std::uint16_t, std::vector<std::uint16_t>> model;
@@ -245,7 +247,23 @@ TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
     auto number = static_cast<std::uint16_t>(1 + random() % 40);
     SectorNode* node = find_sector(number);
     ASSERT_EQ(node != nullptr, model.count(number) == 1);
-    switch (random() % 4) {
+    switch (random() % 5) {
+      case 4:  // a display of a known sector that sets its warps once read
+        if (node != nullptr) {
+          // The same warps, a changed tail, fewer or more, or none.
+          std::vector<std::uint16_t> warps = model[number];
+          warps.resize(random() % (warps.size() + 1));
+          for (std::size_t i = random() % (warps.size() + 1); i < warps.size(); ++i) {
+            warps[i] = static_cast<std::uint16_t>(1 + random() % 40);
+          }
+          if (random() % 2 == 0) warps.push_back(static_cast<std::uint16_t>(1 + random() % 40));
+          EXPECT_EQ(renew_sector_for_display(node), node);
+          replace_warps(node, warps);
+          model[number] = warps;
+          std::erase(order, number);
+          order.push_back(number);
+        }
+        break;
       case 0:  // replace or create, as a display does, either way
         if (node != nullptr && random() % 2 == 0) {
           renew_sector(node);
@@ -285,7 +303,9 @@ TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
         }
         break;
     }
-    if (step % 500 == 0) ASSERT_TRUE(verify_store()) << "step " << step;
+    if (step % 500 == 0) {
+      ASSERT_TRUE(verify_store()) << "step " << step;
+    }
   }
   ASSERT_TRUE(verify_store());
   std::vector<unsigned> expected(order.begin(), order.end());
