@@ -1,10 +1,15 @@
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "capture/capture_reader.h"
 #include "capture/keywords.h"
@@ -37,41 +42,75 @@ namespace {
 // up (its own failure) and will take no more blocks.
 struct ReadingStopped {};
 
+// Copies `size` bytes to `to`, which is aligned to 64 bytes, with stores
+// that bypass the cache where the processor has them (SSE2).
+void stream_copy(char* to, const char* from, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 64 <= size; at += 64) {
+    for (std::size_t part = 0; part < 64; part += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + part), bytes);
+    }
+  }
+  // These stores are not ordered with the others: all of them must be done
+  // before the block is handed over.
+  _mm_sfence();
+#endif
+  if (at < size) std::memcpy(to + at, from + at, size - at);
+}
+
+// Copies the operations of `from` into `to`, a block of the ring. The store's
+// thread reads `to` next; had the reader written its operations into the
+// ring's blocks directly, each line it wrote would still sit in the other
+// thread's cache from the block's last round, and the reader would wait for
+// every one of them to be taken back (on some placements of the two threads
+// that doubled the reading time). Its own block stays in its own cache, and
+// the copy's stores bypass the cache.
+void hand_over_copy(const OperationBlock& from, OperationBlock& to) {
+  to.size = from.size;
+  to.display_count = from.display_count;
+  stream_copy(to.bytes.data(), from.bytes.data(), from.size);
+  stream_copy(reinterpret_cast<char*>(to.displays.data()),
+              reinterpret_cast<const char*>(from.displays.data()),
+              from.display_count * sizeof from.displays[0]);
+}
+
 // The blocks between the reading thread and the store's: a ring of a fixed
 // number of blocks, so memory stays the same whatever the capture's length.
-// The reader fills the blocks in ring order and hands each over; the store's
-// side applies them in the same order and gives each back. Blocks are large,
-// so a plain mutex and condition variable cost nothing measurable.
+// The reader writes into a block of its own and copies each full one into the
+// next free block of the ring; the store's side applies the ring's blocks in
+// the same order and gives each back. Blocks are large, so a plain mutex and
+// condition variable cost nothing measurable.
 class OperationQueue {
  public:
   static constexpr std::size_t BLOCKS = 8;
 
-  OperationQueue() : blocks_(std::make_unique_for_overwrite<OperationBlock[]>(BLOCKS)) {}
-
-  // The reader's side. The reader owns the block at published_ % BLOCKS.
-  OperationBlock& first_block() {
-    blocks_[0].clear();
-    return blocks_[0];
+  OperationQueue()
+      : blocks_(std::make_unique_for_overwrite<OperationBlock[]>(BLOCKS)),
+        own_(std::make_unique_for_overwrite<OperationBlock>()) {
+    own_->clear();
   }
 
-  // Hands the reader's block over and waits until the next one is free.
-  // Raises ReadingStopped when `stop` is requested first.
-  OperationBlock& publish(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
+  // The reader's own block, which it fills.
+  OperationBlock& reader_block() { return *own_; }
+
+  // Waits for a free block in the ring, copies the reader's block into it and
+  // hands it over; the reader's block is empty afterwards. Raises
+  // ReadingStopped when `stop` is requested first.
+  void publish(const std::stop_token& stop) {
+    OperationBlock& free = wait_for_free(stop);
+    hand_over_copy(*own_, free);
+    own_->clear();
+    std::lock_guard lock(mutex_);
     ++published_;
     changed_.notify_all();
-    if (stop.stop_requested() ||
-        !changed_.wait(lock, stop, [&] { return published_ - released_ < BLOCKS; })) {
-      throw ReadingStopped{};
-    }
-    OperationBlock& next = blocks_[published_ % BLOCKS];
-    next.clear();
-    return next;
   }
 
-  // Hands the reader's block over as the last one, with the reading's
-  // failure or null.
-  void close(std::exception_ptr failure) {
+  // The same for the reader's last block, with the reading's failure or null.
+  void close(const std::stop_token& stop, std::exception_ptr failure) {
+    OperationBlock& free = wait_for_free(stop);
+    hand_over_copy(*own_, free);
     std::lock_guard lock(mutex_);
     ++published_;
     closed_ = true;
@@ -101,7 +140,17 @@ class OperationQueue {
   }
 
  private:
+  OperationBlock& wait_for_free(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    if (stop.stop_requested() ||
+        !changed_.wait(lock, stop, [&] { return published_ - released_ < BLOCKS; })) {
+      throw ReadingStopped{};
+    }
+    return blocks_[published_ % BLOCKS];
+  }
+
   std::unique_ptr<OperationBlock[]> blocks_;
+  std::unique_ptr<OperationBlock> own_;
   std::mutex mutex_;
   // _any: its wait can be interrupted through a std::stop_token.
   std::condition_variable_any changed_;
@@ -114,7 +163,10 @@ class OperationQueue {
 class QueueSink final : public OperationSink {
  public:
   QueueSink(OperationQueue& queue, std::stop_token stop) : queue_(queue), stop_(std::move(stop)) {}
-  OperationBlock& exchange(OperationBlock&) override { return queue_.publish(stop_); }
+  OperationBlock& exchange(OperationBlock& full) override {
+    queue_.publish(stop_);
+    return full;
+  }
 
  private:
   OperationQueue& queue_;
@@ -124,15 +176,20 @@ class QueueSink final : public OperationSink {
 // The reading thread: every way out of it but a stop closes the queue.
 void read_into_queue(std::stop_token stop, CaptureStream& capture, OperationQueue& queue) {
   QueueSink sink(queue, stop);
-  OperationWriter out(sink, queue.first_block());
+  OperationWriter out(sink, queue.reader_block());
   try {
-    read_capture_operations(capture, out);
-    queue.close(nullptr);
+    try {
+      read_capture_operations(capture, out);
+    } catch (const ReadingStopped&) {
+      throw;
+    } catch (...) {
+      out.truncate_to_commit();
+      queue.close(stop, std::current_exception());
+      return;
+    }
+    queue.close(stop, nullptr);
   } catch (const ReadingStopped&) {
     // The store's side has failed and is waiting for this thread to end.
-  } catch (...) {
-    out.truncate_to_commit();
-    queue.close(std::current_exception());
   }
 }
 

@@ -41,8 +41,9 @@ struct OperationBlock {
 
   std::size_t size = 0;
   std::size_t display_count = 0;
-  std::array<char, CAPACITY> bytes;
-  std::array<std::uint16_t, MAX_DISPLAYS> displays;
+  // Aligned for the copy that hands a block to the store's thread.
+  alignas(64) std::array<char, CAPACITY> bytes;
+  alignas(64) std::array<std::uint16_t, MAX_DISPLAYS> displays;
 };
 
 // Where an OperationWriter sends a block that has no room left.
