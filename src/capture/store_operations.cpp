@@ -73,10 +73,15 @@ class OperationReader {
 // Each step follows pointers that the step before fetched, a few displays
 // earlier, so the steps are spaced out; at 65535 sectors nearly every record
 // that a display renews is out of the cache, and so are its list neighbours
-// and its warps.
+// and, when its warps change, the warps beside its own in their rings.
 constexpr std::size_t RECORD_AHEAD = 12;
 constexpr std::size_t LINKS_AHEAD = 8;
-constexpr std::size_t WARPS_AHEAD = 4;
+constexpr std::size_t RINGS_AHEAD = 4;
+// The same for the warps a display adds: first the index entries of the
+// target number, then the first warp that already names it, whose ring link
+// add_warp rewrites.
+constexpr std::size_t WARP_INDEX_AHEAD = 24;
+constexpr std::size_t WARP_RING_AHEAD = 12;
 
 void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   const std::size_t count = block.display_count;
@@ -86,9 +91,15 @@ void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   if (display + LINKS_AHEAD < count) {
     prefetch_record_links(find_sector(block.displays[display + LINKS_AHEAD]));
   }
-  if (display + WARPS_AHEAD < count) {
-    prefetch_record_warps(find_sector(block.displays[display + WARPS_AHEAD]));
+  if (display + RINGS_AHEAD < count) {
+    prefetch_warp_rings(find_sector(block.displays[display + RINGS_AHEAD]));
   }
+}
+
+void prefetch_warps_ahead(const OperationBlock& block, std::size_t warp) {
+  const std::size_t count = block.warp_count;
+  if (warp + WARP_INDEX_AHEAD < count) prefetch_warp_target(block.warps[warp + WARP_INDEX_AHEAD]);
+  if (warp + WARP_RING_AHEAD < count) prefetch_warp_ring(block.warps[warp + WARP_RING_AHEAD]);
 }
 
 }  // namespace
@@ -97,6 +108,7 @@ void OperationApplier::apply(const OperationBlock& block) {
   using Op = OperationWriter::Op;
   OperationReader in(block);
   std::size_t display = 0;  // the index of the next OP_DISPLAY in block.displays
+  std::size_t warp = 0;     // the same for OP_WARP
   while (!in.done()) {
     switch (static_cast<Op>(in.u8())) {
       case Op::OP_DISPLAY: {
@@ -116,6 +128,7 @@ void OperationApplier::apply(const OperationBlock& block) {
         display_->mined = FLAG_ON;
         break;
       case Op::OP_WARP:
+        prefetch_warps_ahead(block, warp++);
         warps_.push_back(in.u16());
         break;
       case Op::OP_REPORT_MINE:

@@ -219,12 +219,23 @@ void prefetch_record_links(const SectorNode* node) {
   prefetch_line(node->warps_tail);
 }
 
-void prefetch_record_warps(const SectorNode* node) {
+void prefetch_warp_rings(const SectorNode* node) {
   if (node == nullptr) return;
-  // The first and the last are on their way already.
-  for (const WarpLink* link = node->warps_head; link != node->warps_tail; link = link->next) {
-    prefetch_line(link->next);
+  for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
+    prefetch_line(link->same_target_prev);
+    prefetch_line(link->same_target_next);
   }
+}
+
+void prefetch_warp_target(std::uint16_t target_number) {
+  // Only the index entries: following the first warp that names the number
+  // would wait for it here. add_warp's store to that warp does not wait.
+  prefetch_line(&sector_index[target_number]);
+  prefetch_line(&warps_naming[target_number]);
+}
+
+void prefetch_warp_ring(std::uint16_t target_number) {
+  if (const WarpLink* first = warps_naming[target_number]; first != nullptr) prefetch_line(first);
 }
 
 void free_all_sectors() {

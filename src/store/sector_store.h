@@ -130,7 +130,11 @@ void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers);
 // them, since each follows pointers that the one before it fetched.
 void prefetch_record(const SectorNode* node);        // the record's own lines
 void prefetch_record_links(const SectorNode* node);  // its list neighbours, first and last warp
-void prefetch_record_warps(const SectorNode* node);  // the rest of its warps
+void prefetch_warp_rings(const SectorNode* node);    // the warps beside its warps
+// The same for an add_warp to `target_number` that is coming: first the
+// index entries of the number, then (later) the first warp that names it.
+void prefetch_warp_target(std::uint16_t target_number);
+void prefetch_warp_ring(std::uint16_t target_number);
 
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.
