@@ -5,8 +5,9 @@
 #
 # Generates the synthetic captures it needs under BUILD_DIR/data (once: the
 # generator is deterministic, so a capture whose parameters are unchanged is
-# kept), then times, best of BENCH_RUNS runs (default 5) with the files in the
-# page cache:
+# kept), then times, best of BENCH_RUNS runs (default 5) with the inputs in
+# the page cache and, before each run, its output file removed and the page
+# cache written back:
 #   - the I/O limit: `wc -l` of the capture plus `cat` of the report it gives;
 #   - korvaxen on 1,000,000 displays over all 65535 sectors (goal 1: at most
 #     3 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
@@ -43,12 +44,19 @@ generate() {
   echo "$*" >"$stamp"
 }
 
-# best TIMED-RUN-ARGUMENTS...: runs the command `runs` times and prints the
-# least wall time and the largest peak resident memory (KiB).
+# best OUTPUT TIMED-RUN-ARGUMENTS...: runs the command `runs` times and prints
+# the least wall time and the largest peak resident memory (KiB). Before each
+# run, untimed, the file OUTPUT that the command writes is removed (unless it
+# is -) and `sync` writes back what earlier runs left in the page cache: every
+# run, of korvaxen and of cat alike, then writes a new file on a quiet disk,
+# and none pays for the write-back or the truncation of the one before.
 best() {
-  local log
+  local log output=$1
+  shift
   log=$(mktemp)
   for ((i = 0; i < runs; i++)); do
+    [ "$output" = - ] || rm -f "$output"
+    sync
     "$timed" "$@" 2>>"$log" >/dev/null || { cat "$log" >&2; rm -f "$log"; exit 1; }
   done
   awk 'NF == 2 && $1 ~ /^[0-9.]+$/ {
@@ -74,10 +82,10 @@ copy=$data/copy.report
 "$korvaxen" "$c2" "$r2" >/dev/null
 cat "$c1" "$c2" >/dev/null
 
-read -r t_wc _ < <(best --stdout /dev/null wc -l "$c1")
-read -r t_cat _ < <(best --stdout "$copy" cat "$r1")
-read -r t_1m rss_1m < <(best "$korvaxen" "$c1" "$r1")
-read -r t_2m rss_2m < <(best "$korvaxen" "$c2" "$r2")
+read -r t_wc _ < <(best - --stdout /dev/null wc -l "$c1")
+read -r t_cat _ < <(best "$copy" --stdout "$copy" cat "$r1")
+read -r t_1m rss_1m < <(best "$r1" "$korvaxen" "$c1" "$r1")
+read -r t_2m rss_2m < <(best "$r2" "$korvaxen" "$c2" "$r2")
 rm -f "$copy"
 
 {
