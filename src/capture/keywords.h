@@ -89,8 +89,10 @@ inline constexpr std::size_t DEFENDED_SKIP = 3;
 // The index of the first keyword of `table` that `text` begins with, or -1.
 template <std::size_t N>
 int find_keyword(std::string_view text, const std::array<std::string_view, N>& table) {
+  if (text.empty()) return -1;  // no keyword is empty
   for (std::size_t i = 0; i < N; ++i) {
-    if (match_keyword(text, table[i])) return static_cast<int>(i);
+    // The first byte rules out nearly every keyword without a comparison.
+    if (table[i][0] == text[0] && match_keyword(text, table[i])) return static_cast<int>(i);
   }
   return -1;
 }

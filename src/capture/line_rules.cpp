@@ -52,19 +52,3 @@ std::optional<std::string_view> next_token(std::string_view& cursor, std::string
   cursor = cursor.substr(std::min(stop + 1, cursor.size()));
   return token;
 }
-
-std::uint16_t read_number(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Unsigned arithmetic wraps, which is exactly the modulo 65536 reading.
-  std::uint16_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(text[at] - '0'));
-  }
-  return negative ? static_cast<std::uint16_t>(0u - value) : value;
-}

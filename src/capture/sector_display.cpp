@@ -1,12 +1,31 @@
+#include <array>
+
 #include "capture/capture_reader.h"
 #include "capture/keywords.h"
 #include "store/sector_store.h"
 
 namespace {
 
+constexpr std::array<bool, 256> WARP_DELIMITER_TABLE = [] {
+  std::array<bool, 256> table{};
+  for (char c : WARP_DELIMITERS) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool is_warp_delimiter(char c) { return WARP_DELIMITER_TABLE[static_cast<unsigned char>(c)]; }
+
+// The tokens that next_token with WARP_DELIMITERS gives, read in one pass:
+// nearly every display has a warp list, so this is the reader's hottest loop.
 void add_warps_from(OperationWriter& out, std::string_view list) {
-  while (auto token = next_token(list, WARP_DELIMITERS)) {
-    if (std::uint16_t number = read_number(*token); number != 0) out.warp(number);
+  const char* at = list.data();
+  const char* end = at + list.size();
+  for (;;) {
+    while (at != end && is_warp_delimiter(*at)) ++at;
+    if (at == end) return;
+    const char* token = at;
+    while (at != end && !is_warp_delimiter(*at)) ++at;
+    std::uint16_t number = read_number({token, static_cast<std::size_t>(at - token)});
+    if (number != 0) out.warp(number);
   }
 }
 
