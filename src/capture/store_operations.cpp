@@ -39,7 +39,7 @@ Text& display_text(SectorNode* node, std::uint8_t field) {
     case FIELD_FIGHTERS:
       return node->fighters;
     default:
-      return node->ships[field - FIELD_FIRST_SHIP];
+      return node->ships.slot(field - FIELD_FIRST_SHIP);
   }
 }
 

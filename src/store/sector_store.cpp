@@ -113,10 +113,7 @@ void empty_texts_and_marks(SectorNode* node) {
   node->port.clear();
   node->planet.clear();
   node->fighters.clear();
-  for (Text& ship : node->ships) {
-    if (ship.is_null()) break;
-    ship.clear();
-  }
+  node->ships.clear();
   node->visited = 0;
   node->mined = 0;
 }

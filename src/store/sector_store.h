@@ -25,15 +25,13 @@
 // it must touch; released records and warps are recycled.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "store/ship_slots.h"
 #include "store/text.h"
-
-inline constexpr std::size_t MAX_SHIPS = 20;
 
 struct SectorNode;
 
@@ -64,7 +62,7 @@ struct alignas(64) SectorNode {
   Text planet;
   Text fighters;
   // Filled from the first slot upward; the first null slot ends the list.
-  std::array<Text, MAX_SHIPS> ships;
+  ShipSlots ships;
 };
 
 inline constexpr std::uint8_t FLAG_ON = 255;

@@ -21,10 +21,10 @@ std::string ships(int count, const std::string& prefix = "Ship ") {
   return lines;
 }
 
-std::string ship_list(int count) {
+std::string ship_list(int count, const std::string& prefix = "Ship ") {
   std::string list;
   for (int i = 1; i <= count; ++i)
-    list += (i == 1 ? "\"Ship " : " \"Ship ") + std::to_string(i) + '"';
+    list += (i == 1 ? "\"" : " \"") + prefix + std::to_string(i) + '"';
   return list;
 }
 
@@ -116,6 +116,17 @@ TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
       {"a second ship list replaces slot by slot",
        "Sector: 4\nOther Ships:\nA\nB\nC\nWarps lead to: 1\nOther Ships:\nX\nWarps lead to: 2\n",
        "4 ships=[\"X\" \"B\" \"C\"] warps=[1? 2?]\n"},
+      // The first slots live in the record, the others in a block that the
+      // record keeps once taken: a later display with fewer ships must not
+      // show the earlier one's beyond them.
+      {"a display with fewer ships replaces one with more",
+       "Sector: 4\nOther Ships:\n" + ships(7) + "Warps lead to: 1\n\nSector: 4\nOther Ships:\n" +
+           ships(2, "Later ") + "Warps lead to: 1\n",
+       "4 ships=[" + ship_list(2, "Later ") + "] warps=[1?]\n"},
+      {"and one with more replaces one with fewer",
+       "Sector: 4\nOther Ships:\n" + ships(2) + "Warps lead to: 1\n\nSector: 4\nOther Ships:\n" +
+           ships(6, "Later ") + "Warps lead to: 1\n",
+       "4 ships=[" + ship_list(6, "Later ") + "] warps=[1?]\n"},
       {"CR CR LF keeps one CR in the text", "Sector: 4\r\nPort: A\r\r\n", "4 port=\"A\\r\"\n"},
       {"a 0x1A ends the capture mid-line",
        "Sector: 4\nPort: ab\x1A"

@@ -96,7 +96,7 @@ TEST_F(SectorStoreTest, DeleteReleasesTextsAndARecycledRecordStartsEmpty) {
   SectorNode* node = new_sector(8);
   node->port.assign("P");
   node->fighters.assign("");
-  for (Text& ship : node->ships) ship.assign("ship");
+  for (std::size_t i = 0; i < MAX_SHIPS; ++i) node->ships.slot(i).assign("ship");
   node->mined = FLAG_ON;
   node->visited = FLAG_ON;
   add_warp(node, 9);
@@ -113,7 +113,7 @@ std::string replaced_store(std::uint16_t victim, bool renew) {
   for (std::uint16_t n : {1, 2, 3}) {
     SectorNode* node = new_sector(n);
     node->port.assign("port " + std::to_string(n));
-    node->ships[0].assign("ship");
+    node->ships.slot(0).assign("ship");
     node->mined = FLAG_ON;
     node->visited = FLAG_ON;
     add_warp(node, static_cast<std::uint16_t>(n % 3 + 1));
