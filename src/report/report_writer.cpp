@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
 #include "report/console.h"
@@ -19,11 +20,53 @@ void for_each_ship(const SectorNode& node, Visit visit) {
   }
 }
 
+// A hint for the line at `address`.
+inline void prefetch_line(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// The report's walks follow `next`, which once the list is sorted is number
+// order but not memory order, so each record would be waited for in turn.
+// This cursor runs `distance` records ahead through the number index and asks
+// for the lines that the walk will read there (`prefetch`). A hint only: a
+// list in any other order is written as right, if slower.
+template <class Prefetch>
+class RecordsAhead {
+ public:
+  RecordsAhead(std::size_t distance, Prefetch prefetch) : prefetch_(prefetch) {
+    for (std::size_t i = 0; i < distance; ++i) advance();
+  }
+  // Call once for each record walked.
+  void step() { advance(); }
+
+ private:
+  void advance() {
+    while (number_ <= 0xFFFF) {
+      const SectorNode* node = find_sector(static_cast<std::uint16_t>(number_++));
+      if (node != nullptr) {
+        prefetch_(node);
+        return;
+      }
+    }
+  }
+
+  std::uint32_t number_ = 1;  // no sector is numbered 0
+  Prefetch prefetch_;
+};
+
 // "Sector: %u - %s\n" for every sector whose `field` is present.
 void write_text_list(ReportStream& out, std::string_view heading, Text SectorNode::*field) {
   out.write(heading);
+  RecordsAhead ahead(16, [field](const SectorNode* node) {
+    prefetch_line(node);
+    prefetch_line(&(node->*field));
+  });
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    prefetch_record(node->next);  // sorted order is not memory order
+    ahead.step();
     const Text& text = node->*field;
     if (text.is_null()) continue;
     out.write("Sector: ");
@@ -62,8 +105,9 @@ void write_fighter_list(ReportStream& out) {
 
 void write_ship_list(ReportStream& out) {
   out.write(SHIP_LIST_HEADING);
+  RecordsAhead ahead(16, prefetch_record);
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    prefetch_record(node->next);
+    ahead.step();
     if (node->ships[0].is_null()) continue;
     out.write("Sector: ");
     out.write_number(node->number);
@@ -78,8 +122,16 @@ void write_ship_list(ReportStream& out) {
 }
 
 void write_sector_details(ReportStream& out) {
+  RecordsAhead ahead(16, prefetch_record);
+  // The warps of a record whose first line the cursor above asked for eight
+  // records earlier: the warp list starts there.
+  RecordsAhead warps_ahead(8, [](const SectorNode* node) {
+    prefetch_line(node->warps_head);
+    prefetch_line(node->warps_tail);
+  });
   for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    prefetch_record(node->next);
+    ahead.step();
+    warps_ahead.step();
     out.write(SEPARATOR);
     out.write("Sector: ");
     out.write_number(node->number);
