@@ -7,7 +7,15 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVAXEN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVAXEN_SANITIZED 1
+#endif
+#endif
+
+#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
 #include <emmintrin.h>
 #endif
 
@@ -43,10 +51,12 @@ namespace {
 struct ReadingStopped {};
 
 // Copies `size` bytes to `to`, which is aligned to 64 bytes, with stores
-// that bypass the cache where the processor has them (SSE2).
+// that bypass the cache where the processor has them (SSE2). The sanitizers
+// cannot see such stores, so their builds take the plain copy, which they
+// check.
 void stream_copy(char* to, const char* from, std::size_t size) {
   std::size_t at = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
   for (; at + 64 <= size; at += 64) {
     for (std::size_t part = 0; part < 64; part += 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part));
