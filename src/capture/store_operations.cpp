@@ -69,6 +69,13 @@ class OperationReader {
   const char* end_;
 };
 
+// A report's planet or port: kept only while the record has none.
+void fill_if_null(OperationReader& in, Text SectorNode::*field) {
+  SectorNode* node = find_or_create_sector(in.u16());
+  std::string_view kept = in.text();
+  if ((node->*field).is_null()) (node->*field).assign(kept);
+}
+
 // How many displays ahead of the one being applied each prefetch step works.
 // Each step follows pointers that the step before fetched, a few displays
 // earlier, so the steps are spaced out; at 65535 sectors nearly every record
@@ -110,11 +117,14 @@ void OperationApplier::apply(const OperationBlock& block) {
   std::size_t display = 0;  // the index of the next OP_DISPLAY in block.displays
   std::size_t warp = 0;     // the same for OP_WARP
   while (!in.done()) {
-    switch (static_cast<Op>(in.u8())) {
+    auto op = static_cast<Op>(in.u8());
+    // Every operation but a display's texts, mark and warps ends the display
+    // being applied.
+    if (op != Op::OP_TEXT && op != Op::OP_MINED && op != Op::OP_WARP) finish();
+    switch (op) {
       case Op::OP_DISPLAY: {
         std::uint16_t number = in.u16();
         prefetch_ahead(block, display++);
-        finish();
         SectorNode* old = find_sector(number);
         display_ = old != nullptr ? renew_sector_for_display(old) : new_sector(number);
         break;
@@ -132,33 +142,22 @@ void OperationApplier::apply(const OperationBlock& block) {
         warps_.push_back(in.u16());
         break;
       case Op::OP_REPORT_MINE:
-        finish();
         find_or_create_sector(in.u16())->mined = FLAG_ON;
         break;
       case Op::OP_REPORT_SECTOR:
-        finish();
         find_or_create_sector(in.u16());
         break;
       case Op::OP_REPORT_FIGHTERS: {
-        finish();
         SectorNode* node = find_or_create_sector(in.u16());
         node->fighters.assign(in.text());
         break;
       }
-      case Op::OP_REPORT_PLANET: {
-        finish();
-        SectorNode* node = find_or_create_sector(in.u16());
-        std::string_view kept = in.text();
-        if (node->planet.is_null()) node->planet.assign(kept);
+      case Op::OP_REPORT_PLANET:
+        fill_if_null(in, &SectorNode::planet);
         break;
-      }
-      case Op::OP_REPORT_PORT: {
-        finish();
-        SectorNode* node = find_or_create_sector(in.u16());
-        std::string_view kept = in.text();
-        if (node->port.is_null()) node->port.assign(kept);
+      case Op::OP_REPORT_PORT:
+        fill_if_null(in, &SectorNode::port);
         break;
-      }
     }
   }
 }

@@ -32,8 +32,7 @@ enum DisplayField : std::uint8_t { FIELD_PORT, FIELD_PLANET, FIELD_FIGHTERS, FIE
 // operations among them, in order, so that the applier can look ahead.
 struct OperationBlock {
   // Large enough that handing blocks between threads costs nothing next to
-  // the work in them (a usual display takes about 250 bytes), small enough
-  // to stay in the cache between the writer and the applier.
+  // the work in them (a usual display takes about 250 bytes).
   static constexpr std::size_t CAPACITY = 64 * 1024;
   static constexpr std::size_t MAX_DISPLAYS = 4096;
   static constexpr std::size_t MAX_WARPS = 8192;
