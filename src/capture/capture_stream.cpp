@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 32 * 1024;
 
 // The bytes on which read_line must decide something or take note (a form
-// feed, which strip_line must then search for); every other byte is copied
-// as it is.
+// feed, which strip_line must then search for); every other byte passes as
+// it is.
 constexpr bool is_special(char c) {
   return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f';
 }
