@@ -31,13 +31,21 @@ inline void prefetch_line(const void* address) {
 
 // The report's walks follow `next`, which once the list is sorted is number
 // order but not memory order, so each record would be waited for in turn.
-// This cursor runs `distance` records ahead through the number index and asks
-// for the lines that the walk will read there (`prefetch`). A hint only: a
-// list in any other order is written as right, if slower.
+// This cursor runs `distance` records ahead through the number index, from
+// the head's number to the tail's, and asks for the lines that the walk will
+// read there (`prefetch`). Each step looks at no more than PROBES numbers, so
+// a walk stays linear in its records however sparse they are: in a sparse
+// store the cursor falls behind, which costs nothing but the hint. A hint
+// only: a list in any other order is written as right, if slower.
 template <class Prefetch>
 class RecordsAhead {
  public:
-  RecordsAhead(std::size_t distance, Prefetch prefetch) : prefetch_(prefetch) {
+  static constexpr std::size_t PROBES = 16;
+
+  RecordsAhead(std::size_t distance, Prefetch prefetch)
+      : number_(sector_head != nullptr ? sector_head->number : 1),
+        last_(sector_tail != nullptr ? sector_tail->number : 0),
+        prefetch_(prefetch) {
     for (std::size_t i = 0; i < distance; ++i) advance();
   }
   // Call once for each record walked.
@@ -45,7 +53,7 @@ class RecordsAhead {
 
  private:
   void advance() {
-    while (number_ <= 0xFFFF) {
+    for (std::size_t probe = 0; probe < PROBES && number_ <= last_; ++probe) {
       const SectorNode* node = find_sector(static_cast<std::uint16_t>(number_++));
       if (node != nullptr) {
         prefetch_(node);
@@ -54,10 +62,10 @@ class RecordsAhead {
     }
   }
 
-  std::uint32_t number_ = 1;  // no sector is numbered 0
+  std::uint32_t number_;  // the next number to look at
+  std::uint32_t last_;
   Prefetch prefetch_;
 };
-
 // "Sector: %u - %s\n" for every sector whose `field` is present.
 void write_text_list(ReportStream& out, std::string_view heading, Text SectorNode::*field) {
   out.write(heading);
