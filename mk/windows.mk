@@ -11,8 +11,12 @@
 #                         korvaxen.exe, the manual as plain text, README and
 #                         LICENSE, all text in CR LF; also built by
 #                         `make package`
-#   make ci-windows       installs mingw-w64 and wine64 when missing
-#                         (scripts/install-windows-deps.sh), then test-windows
+#   make ci-windows       test-windows (kept as the CI step's name)
+#
+# Every target here first installs mingw-w64 and wine64 when they are missing
+# (scripts/install-windows-deps.sh, which needs root for that and otherwise
+# names the Debian packages to install), as `make build` does for the native
+# tools.
 #
 # See doc/windows.md.
 
@@ -26,9 +30,12 @@ WINDOWS_STAGE := $(WINDOWS_BUILD)/stage
 # sources give the same zip.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || date +%s)
 
-.PHONY: windows test-windows package-windows ci-windows package
+.PHONY: windows-deps windows test-windows package-windows ci-windows package
 
-windows:
+windows-deps:
+	scripts/install-windows-deps.sh
+
+windows: windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
@@ -73,6 +80,4 @@ package-windows: windows
 	echo "package-windows: $(PACKAGE_DIR)/$$name.zip"; \
 	if command -v unzip >/dev/null; then unzip -l $$zipfile; fi
 
-ci-windows:
-	scripts/install-windows-deps.sh
-	$(MAKE) test-windows
+ci-windows: test-windows

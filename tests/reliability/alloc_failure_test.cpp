@@ -164,7 +164,9 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
     Outcome to_file = run_child({cap, report}, nth, console);
     bool written = std::filesystem::exists(report);
     if (to_file.exited && to_file.status == 0) {
-      complete_runs += " " + std::to_string(nth);
+      // Two appends: g++ 12 warns falsely (-Wrestrict) on " " + to_string.
+      complete_runs += ' ';
+      complete_runs += std::to_string(nth);
       EXPECT_EQ(to_file.output, "") << "allocation " << nth;
       EXPECT_TRUE(same_bytes(expected, read_file(report))) << "allocation " << nth;
     } else {
