@@ -80,14 +80,10 @@ void stream_copy(char* to, const char* from, std::size_t size) {
 void hand_over_copy(const OperationBlock& from, OperationBlock& to) {
   to.size = from.size;
   to.display_count = from.display_count;
-  to.warp_count = from.warp_count;
   stream_copy(to.bytes.data(), from.bytes.data(), from.size);
   stream_copy(reinterpret_cast<char*>(to.displays.data()),
               reinterpret_cast<const char*>(from.displays.data()),
               from.display_count * sizeof from.displays[0]);
-  stream_copy(reinterpret_cast<char*>(to.warps.data()),
-              reinterpret_cast<const char*>(from.warps.data()),
-              from.warp_count * sizeof from.warps[0]);
 }
 
 // The blocks between the reading thread and the store's: a ring of a fixed

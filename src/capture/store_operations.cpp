@@ -77,18 +77,11 @@ void fill_if_null(OperationReader& in, Text SectorNode::*field) {
 }
 
 // How many displays ahead of the one being applied each prefetch step works.
-// Each step follows pointers that the step before fetched, a few displays
-// earlier, so the steps are spaced out; at 65535 sectors nearly every record
-// that a display renews is out of the cache, and so are its list neighbours
-// and, when its warps change, the warps beside its own in their rings.
+// The second step follows pointers that the first fetched, a few displays
+// earlier; at 65535 sectors nearly every record that a display renews is out
+// of the cache, and so are its list neighbours and its warps.
 constexpr std::size_t RECORD_AHEAD = 12;
 constexpr std::size_t LINKS_AHEAD = 8;
-constexpr std::size_t RINGS_AHEAD = 4;
-// The same for the warps a display adds: first the index entries of the
-// target number, then the first warp that already names it, whose ring link
-// add_warp rewrites.
-constexpr std::size_t WARP_INDEX_AHEAD = 24;
-constexpr std::size_t WARP_RING_AHEAD = 12;
 
 void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   const std::size_t count = block.display_count;
@@ -98,15 +91,6 @@ void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   if (display + LINKS_AHEAD < count) {
     prefetch_record_links(find_sector(block.displays[display + LINKS_AHEAD]));
   }
-  if (display + RINGS_AHEAD < count) {
-    prefetch_warp_rings(find_sector(block.displays[display + RINGS_AHEAD]));
-  }
-}
-
-void prefetch_warps_ahead(const OperationBlock& block, std::size_t warp) {
-  const std::size_t count = block.warp_count;
-  if (warp + WARP_INDEX_AHEAD < count) prefetch_warp_target(block.warps[warp + WARP_INDEX_AHEAD]);
-  if (warp + WARP_RING_AHEAD < count) prefetch_warp_ring(block.warps[warp + WARP_RING_AHEAD]);
 }
 
 }  // namespace
@@ -115,7 +99,6 @@ void OperationApplier::apply(const OperationBlock& block) {
   using Op = OperationWriter::Op;
   OperationReader in(block);
   std::size_t display = 0;  // the index of the next OP_DISPLAY in block.displays
-  std::size_t warp = 0;     // the same for OP_WARP
   while (!in.done()) {
     auto op = static_cast<Op>(in.u8());
     // Every operation but a display's texts, mark and warps ends the display
@@ -138,7 +121,6 @@ void OperationApplier::apply(const OperationBlock& block) {
         display_->mined = FLAG_ON;
         break;
       case Op::OP_WARP:
-        prefetch_warps_ahead(block, warp++);
         warps_.push_back(in.u16());
         break;
       case Op::OP_REPORT_MINE:

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/line_rules.h"
+#include "store/sector_store.h"
 
 struct SectorNode;
 
@@ -28,24 +29,21 @@ struct SectorNode;
 enum DisplayField : std::uint8_t { FIELD_PORT, FIELD_PLANET, FIELD_FIGHTERS, FIELD_FIRST_SHIP };
 
 // A run of operations. The bytes up to `size` are complete operations;
-// `displays` and `warps` list the numbers of the OP_DISPLAY and OP_WARP
-// operations among them, in order, so that the applier can look ahead.
+// `displays` lists the numbers of the OP_DISPLAY operations among them, in
+// order, so that the applier can look ahead.
 struct OperationBlock {
   // Large enough that handing blocks between threads costs nothing next to
   // the work in them (a usual display takes about 250 bytes).
   static constexpr std::size_t CAPACITY = 64 * 1024;
   static constexpr std::size_t MAX_DISPLAYS = 4096;
-  static constexpr std::size_t MAX_WARPS = 8192;
 
-  void clear() { size = display_count = warp_count = 0; }
+  void clear() { size = display_count = 0; }
 
   std::size_t size = 0;
   std::size_t display_count = 0;
-  std::size_t warp_count = 0;
   // Aligned for the copy that hands a block to the store's thread.
   alignas(64) std::array<char, CAPACITY> bytes;
   alignas(64) std::array<std::uint16_t, MAX_DISPLAYS> displays;
-  alignas(64) std::array<std::uint16_t, MAX_WARPS> warps;
 };
 
 // Where an OperationWriter sends a block that has no room left.
@@ -78,11 +76,7 @@ class OperationWriter {
     reserve(1);
     put(static_cast<char>(OP_MINED));
   }
-  void warp(std::uint16_t number) {
-    if (block_->warp_count == OperationBlock::MAX_WARPS) next_block();
-    put_numbered(OP_WARP, number);
-    block_->warps[block_->warp_count++] = number;
-  }
+  void warp(std::uint16_t number) { put_numbered(OP_WARP, number); }
 
   // The report lines: each finds or creates the record of `number`, then
   // marks it mined, sets its fighters, sets its planet or port while that is
@@ -106,7 +100,6 @@ class OperationWriter {
   void commit() {
     committed_ = block_->size;
     committed_displays_ = block_->display_count;
-    committed_warps_ = block_->warp_count;
   }
 
   // The block being written.
@@ -117,7 +110,6 @@ class OperationWriter {
   void truncate_to_commit() {
     block_->size = committed_;
     block_->display_count = committed_displays_;
-    block_->warp_count = committed_warps_;
   }
 
  private:
@@ -139,7 +131,7 @@ class OperationWriter {
   }
   void next_block() {
     block_ = &sink_.exchange(*block_);
-    committed_ = committed_displays_ = committed_warps_ = 0;
+    committed_ = committed_displays_ = 0;
   }
   void put(char c) { block_->bytes[block_->size++] = c; }
   void put_u16(std::uint16_t value) {
@@ -158,13 +150,13 @@ class OperationWriter {
   OperationBlock* block_;
   std::size_t committed_ = 0;
   std::size_t committed_displays_ = 0;
-  std::size_t committed_warps_ = 0;
 };
 
 // Carries out blocks of operations on the store, one block after the other.
 // A display may run on from one block into the next. A display's warps are
 // gathered and set when the display ends (replace_warps), so finish() must
-// follow the last block.
+// follow the last block. The applier holds a StoreLoading: warp targets are
+// set when it is destroyed.
 class OperationApplier {
  public:
   // Raises std::bad_alloc when the store runs out of storage; the store is
@@ -176,6 +168,7 @@ class OperationApplier {
   void finish();
 
  private:
+  StoreLoading loading_;
   SectorNode* display_ = nullptr;     // the record that the display operations fill
   std::vector<std::uint16_t> warps_;  // the display's warps so far
 };

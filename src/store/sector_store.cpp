@@ -22,19 +22,34 @@ std::array<WarpLink*, NUMBER_SPACE> warps_naming{};
 Pool<SectorNode> record_pool;
 Pool<WarpLink> warp_pool;
 
+// The number of StoreLoading scopes open. While there is one, warps are in no
+// ring and their targets are left as they are; the last one to close sets
+// every target and ring from the index.
+int open_loadings = 0;
+
+bool loading() { return open_loadings > 0; }
+
+void link_into_ring(WarpLink* link) {
+  link->same_target_prev = nullptr;
+  link->same_target_next = warps_naming[link->target_number];
+  if (link->same_target_next != nullptr) link->same_target_next->same_target_prev = link;
+  warps_naming[link->target_number] = link;
+}
+
 WarpLink* new_warp(std::uint16_t target_number, SectorNode* target) {
   WarpLink* link = warp_pool.take();
   link->target_number = target_number;
   link->target = target;
   link->next = link->prev = nullptr;
-  link->same_target_prev = nullptr;
-  link->same_target_next = warps_naming[target_number];
-  if (link->same_target_next != nullptr) link->same_target_next->same_target_prev = link;
-  warps_naming[target_number] = link;
+  if (!loading()) link_into_ring(link);
   return link;
 }
 
 void release_warp(WarpLink* link) {
+  if (loading()) {
+    warp_pool.give(link);
+    return;
+  }
   if (link->same_target_prev != nullptr) {
     link->same_target_prev->same_target_next = link->same_target_next;
   } else {
@@ -72,6 +87,7 @@ SectorNode* new_sector(std::uint16_t number) {
 }
 
 void resolve_warps_to(std::uint16_t number, SectorNode* node) {
+  if (loading()) return;
   for (WarpLink* link = warps_naming[number]; link != nullptr; link = link->same_target_next) {
     link->target = node;
   }
@@ -140,7 +156,7 @@ void move_to_tail(SectorNode* node) {
 
 void delete_sector(SectorNode* node) {
   unlink_sector(node);
-  for (WarpLink* link = warps_naming[node->number]; link != nullptr;
+  for (WarpLink* link = loading() ? nullptr : warps_naming[node->number]; link != nullptr;
        link = link->same_target_next) {
     if (link->target == node) link->target = nullptr;
   }
@@ -166,12 +182,15 @@ SectorNode* renew_sector_for_display(SectorNode* node) {
 void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers) {
   // Every warp's target is the record of its number or null, whether the warp
   // is kept or made afresh, so keeping the warps that match at their place
-  // gives the same list as releasing them all and adding every number.
+  // gives the same list as releasing them all and adding every number. While
+  // loading, when no target or ring is kept, any warp can take another number
+  // where it stands, and only the count of warps can change.
   WarpLink* link = node->warps_head;
   std::size_t kept = 0;
-  while (link != nullptr && kept < numbers.size() && link->target_number == numbers[kept]) {
-    link = link->next;
-    ++kept;
+  for (; link != nullptr && kept < numbers.size(); link = link->next, ++kept) {
+    if (link->target_number == numbers[kept]) continue;
+    if (!loading()) break;
+    link->target_number = numbers[kept];
   }
   if (link != nullptr) {
     node->warps_tail = link->prev;
@@ -216,25 +235,6 @@ void prefetch_record_links(const SectorNode* node) {
   prefetch_line(node->warps_tail);
 }
 
-void prefetch_warp_rings(const SectorNode* node) {
-  if (node == nullptr) return;
-  for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
-    prefetch_line(link->same_target_prev);
-    prefetch_line(link->same_target_next);
-  }
-}
-
-void prefetch_warp_target(std::uint16_t target_number) {
-  // Only the index entries: following the first warp that names the number
-  // would wait for it here. add_warp's store to that warp does not wait.
-  prefetch_line(&sector_index[target_number]);
-  prefetch_line(&warps_naming[target_number]);
-}
-
-void prefetch_warp_ring(std::uint16_t target_number) {
-  if (const WarpLink* first = warps_naming[target_number]; first != nullptr) prefetch_line(first);
-}
-
 void free_all_sectors() {
   // Every record and warp lives in the pools, so releasing the pools releases
   // the whole store, texts included, in time linear in its size.
@@ -273,4 +273,31 @@ void sort_sectors() {
   }
   if (last != nullptr) last->next = nullptr;
   sector_tail = last;
+}
+
+StoreLoading::StoreLoading() { ++open_loadings; }
+
+StoreLoading::~StoreLoading() {
+  if (--open_loadings > 0) return;
+  // One pass over the index: every warp of every record gets its target and
+  // its place in the ring of its number. The records lie in memory in no
+  // useful order, so the walk fetches them, and then their first warps, a
+  // few numbers ahead.
+  warps_naming.fill(nullptr);
+  constexpr std::size_t RECORD_AHEAD = 16;
+  constexpr std::size_t WARPS_AHEAD = 8;
+  for (std::size_t number = 0; number < NUMBER_SPACE; ++number) {
+    if (number + RECORD_AHEAD < NUMBER_SPACE) prefetch_line(sector_index[number + RECORD_AHEAD]);
+    if (number + WARPS_AHEAD < NUMBER_SPACE) {
+      if (const SectorNode* ahead = sector_index[number + WARPS_AHEAD]) {
+        prefetch_line(ahead->warps_head);
+      }
+    }
+    const SectorNode* node = sector_index[number];
+    if (node == nullptr) continue;
+    for (WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
+      link->target = sector_index[link->target_number];
+      link_into_ring(link);
+    }
+  }
 }

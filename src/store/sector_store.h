@@ -6,7 +6,8 @@
 // its texts, its ship lines and the WarpLink records of the warps that lead out
 // of it. A WarpLink's `target` is a plain reference to the record whose number
 // equals its `target_number`, or null while no such record is in the list; the
-// store keeps that reference valid as records come and go.
+// store keeps that reference valid as records come and go (from the end of a
+// StoreLoading on, when one was open; see there).
 //
 // Sector numbers are 16-bit and never 0 (the capture reader ignores every
 // number that reads as 0). No two records in the list share a number: callers
@@ -80,7 +81,8 @@ SectorNode* find_sector(std::uint16_t number);
 // Raises std::bad_alloc when no storage is left (the list is then unchanged).
 SectorNode* new_sector(std::uint16_t number);
 
-// Points every stored warp whose target_number is `number` at `node`.
+// Points every stored warp whose target_number is `number` at `node`. Within
+// a StoreLoading it does nothing: its end sets every target.
 void resolve_warps_to(std::uint16_t number, SectorNode* node);
 
 // Takes `node` out of the list (sector_head/sector_tail follow). The record's
@@ -116,6 +118,8 @@ SectorNode* renew_sector_for_display(SectorNode* node);
 // would leave it. The warps that already stand at their place keep their
 // storage and their place among the warps that name their number, so a
 // display that shows its sector's warps again touches no other record's warp.
+// Within a StoreLoading, every warp keeps its storage and place as far as the
+// new count of warps goes, whatever its number was.
 // Raises std::bad_alloc (the warps that were added stay). REQUIRES: every
 // number != 0.
 void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers);
@@ -128,11 +132,6 @@ void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers);
 // them, since each follows pointers that the one before it fetched.
 void prefetch_record(const SectorNode* node);        // the record's own lines
 void prefetch_record_links(const SectorNode* node);  // its list neighbours, first and last warp
-void prefetch_warp_rings(const SectorNode* node);    // the warps beside its warps
-// The same for an add_warp to `target_number` that is coming: first the
-// index entries of the number, then (later) the first warp that names it.
-void prefetch_warp_target(std::uint16_t target_number);
-void prefetch_warp_ring(std::uint16_t target_number);
 
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.
@@ -146,3 +145,23 @@ void add_warp(SectorNode* node, std::uint16_t target_number);
 // Relinks the list into ascending order of number. Only next/prev and the list
 // ends change; no record moves in memory, so every target stays valid.
 void sort_sectors();
+
+// A scope in which the store takes a capture's records and warps without
+// keeping warp targets: while any StoreLoading is alive, a warp's `target` may
+// be stale or null, and no warp is in the ring of the warps that name its
+// number. Everything else holds as documented above, and every operation may
+// be used. When the last StoreLoading ends, one pass over the store sets every
+// target and ring (O(65536 + records + warps); nothing can fail), so the store
+// is then exactly as it would be had no StoreLoading been opened.
+//
+// The scan of a capture holds one: most of its displays either change their
+// sector's warps or create a record that earlier warps name, and keeping the
+// targets up to date on the way touched the warps of other sectors, scattered
+// over the whole store, for every such display.
+class StoreLoading {
+ public:
+  StoreLoading();
+  ~StoreLoading();
+  StoreLoading(const StoreLoading&) = delete;
+  StoreLoading& operator=(const StoreLoading&) = delete;
+};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,11 +240,25 @@ TEST_F(SectorStoreTest, DescendingInputComesOutAscending) {
 // number -> the target numbers of its warps, in order. verify_store checks
 // every warp's target, which later creations and deletions keep right only
 // while each warp is still listed among those that name its number.
-TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
+// Random operations against a model of the numbers, the list order and each
+// record's warps. With `loading`, the operations run in StoreLoading scopes
+// opened and closed at random (two at most, one inside the other), and the
+// whole store, targets and rings included, is checked each time the last one
+// closes: it must be as if none had been opened.
+void random_operations_match_a_model(bool loading) {
   std::mt19937 random(20261222);
   std::map<std::uint16_t, std::vector<std::uint16_t>> model;
   std::vector<std::uint16_t> order;  // list order
+  std::vector<std::unique_ptr<StoreLoading>> scopes;
   for (int step = 0; step < 20000; ++step) {
+    if (loading && random() % 100 == 0) {
+      if (!scopes.empty() && (scopes.size() == 2 || random() % 2 == 0)) {
+        scopes.pop_back();
+        if (scopes.empty()) ASSERT_TRUE(verify_store()) << "step " << step;
+      } else {
+        scopes.push_back(std::make_unique<StoreLoading>());
+      }
+    }
     auto number = static_cast<std::uint16_t>(1 + random() % 40);
     SectorNode* node = find_sector(number);
     ASSERT_EQ(node != nullptr, model.count(number) == 1);
@@ -303,10 +318,11 @@ TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
         }
         break;
     }
-    if (step % 500 == 0) {
+    if (step % 500 == 0 && scopes.empty()) {
       ASSERT_TRUE(verify_store()) << "step " << step;
     }
   }
+  scopes.clear();
   ASSERT_TRUE(verify_store());
   std::vector<unsigned> expected(order.begin(), order.end());
   EXPECT_EQ(list_numbers(), expected);
@@ -317,6 +333,12 @@ TEST_F(SectorStoreTest, RandomOperationsMatchAModel) {
     }
     EXPECT_EQ(got, warps) << number;
   }
+}
+
+TEST_F(SectorStoreTest, RandomOperationsMatchAModel) { random_operations_match_a_model(false); }
+
+TEST_F(SectorStoreTest, RandomOperationsWhileLoadingMatchTheModelOnceItEnds) {
+  random_operations_match_a_model(true);
 }
 
 }  // namespace
