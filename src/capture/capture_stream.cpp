@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "capture/byte_scan.h"
+#include "capture/read_ahead.h"
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 32 * 1024;
+constexpr std::size_t BLOCK_SIZE = ReadAhead::BLOCK;
 
 // The bytes on which read_line must decide something or take note (a form
 // feed, which strip_line must then search for); every other byte passes as
@@ -91,15 +92,39 @@ CaptureStream::CaptureStream(std::unique_ptr<std::FILE, FileCloser> file, std::s
   next_ = end_ = block_.get();
 }
 
+CaptureStream::CaptureStream(CaptureStream&&) noexcept = default;
+CaptureStream& CaptureStream::operator=(CaptureStream&&) noexcept = default;
+CaptureStream::~CaptureStream() = default;
+
 bool CaptureStream::fill() {
-  if (!file_) return false;
-  std::size_t kept = static_cast<std::size_t>(end_ - next_);
-  if (kept != 0) std::memmove(block_.get(), next_, kept);
-  std::size_t got = std::fread(block_.get() + kept, 1, BLOCK_SIZE - kept, file_.get());
-  if (got == 0 && std::ferror(file_.get())) throw CaptureError(quoted_message("read", path_));
-  next_ = block_.get();
-  end_ = next_ + kept + got;
-  return got != 0;
+  if (!file_ || ended_) return false;
+  if (!read_ahead_tried_) {
+    read_ahead_tried_ = true;
+    // Only a regular file: a read from a pipe or a terminal can wait for
+    // ever, and the thread could then not be stopped once the capture's end
+    // mark has been read.
+    struct stat status {};
+    if (fstat(fileno(file_.get()), &status) == 0 && S_ISREG(status.st_mode)) {
+      try {
+        read_ahead_ = std::make_unique<ReadAhead>(file_.get());
+      } catch (const std::exception&) {
+        // No thread or no ring: the blocks are read here, the same way.
+      }
+    }
+  }
+  ReadAhead::Block block;
+  if (read_ahead_) {
+    block = read_ahead_->next();
+  } else {
+    block.data = block_.get();
+    block.size = std::fread(block.data, 1, BLOCK_SIZE, file_.get());
+    block.failed = block.size == 0 && std::ferror(file_.get()) != 0;
+  }
+  if (block.failed) throw CaptureError(quoted_message("read", path_));
+  ended_ = block.size == 0;
+  next_ = block.data;
+  end_ = next_ + block.size;
+  return !ended_;
 }
 
 bool CaptureStream::read_line(LineBuffer& line) {

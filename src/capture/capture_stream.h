@@ -4,10 +4,11 @@
 // carriage return directly followed by a line feed is dropped, so CR LF reads
 // as one line feed; any other carriage return is an ordinary byte; the first
 // 0x1A (the old end-of-file mark of the systems the game ran on) ends the
-// data, and nothing behind it is ever read. Every other byte passes unchanged.
+// data, and nothing behind it is ever used. Every other byte passes unchanged.
 //
-// The file is read in large blocks through a buffer of fixed size, so memory
-// does not grow with the capture. A line that lies whole in the buffer and
+// The file is read in large blocks of fixed size, so memory does not grow
+// with the capture; a regular file's blocks are read a few ahead on a thread
+// of its own from the first read_line on (ReadAhead), others' on demand. A line that lies whole in the buffer and
 // needs no translation but its CR LF is not copied: the LineBuffer is left
 // viewing the stream's own buffer (see LineBuffer::text).
 #pragma once
@@ -19,6 +20,8 @@
 #include <string_view>
 
 #include "capture/line_rules.h"
+
+class ReadAhead;
 
 // A capture that cannot be opened or read. what() is the whole message that
 // the run prints; the run ends with exit status 3.
@@ -36,8 +39,9 @@ class CaptureStream {
   // A stream over a copy of `bytes`, which the stream owns.
   explicit CaptureStream(std::string_view bytes);
 
-  CaptureStream(CaptureStream&&) noexcept = default;
-  CaptureStream& operator=(CaptureStream&&) noexcept = default;
+  CaptureStream(CaptureStream&&) noexcept;
+  CaptureStream& operator=(CaptureStream&&) noexcept;
+  ~CaptureStream();
 
   // The end-of-file indicator. It becomes true in the read that finds no byte
   // left, and in the read that takes the last byte of the data when the line
@@ -61,8 +65,8 @@ class CaptureStream {
 
   CaptureStream(std::unique_ptr<std::FILE, FileCloser> file, std::string path);
 
-  // Makes at least one unread byte available, keeping the unread ones; false
-  // at the end of the data.
+  // Makes at least one unread byte available; false at the end of the data.
+  // REQUIRES: every byte read so far has been taken (next_ == end_).
   bool fill();
   bool has_data() { return (next_ != end_ || fill()) && *next_ != '\x1A'; }
   // Points `line` at the next line where it lies whole in the buffer and
@@ -73,6 +77,11 @@ class CaptureStream {
 
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string path_;
+  // Reads the file ahead on a thread of its own once reading has begun;
+  // declared after file_, so that it ends before the file is closed.
+  std::unique_ptr<ReadAhead> read_ahead_;
+  bool read_ahead_tried_ = false;
+  bool ended_ = false;  // the file gave its last block
   std::unique_ptr<char[]> block_;
   char* next_ = nullptr;  // first unread byte
   char* end_ = nullptr;   // end of the bytes read so far

@@ -1,8 +1,11 @@
 #include "capture/capture_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/bytes_diff.h"
@@ -149,4 +152,58 @@ TEST(CaptureStreamTest, OpenFailuresNameThePathAsGiven) {
       EXPECT_EQ(std::string(error.what()), "\n\nError - Cannot open file \"" + path + "\"!\n\n");
     }
   }
+}
+
+namespace {
+
+// Reads `capture` from its first line to the end indicator, describing each
+// read as reads_of does.
+std::vector<std::string> read_to_end(CaptureStream& capture) {
+  std::vector<std::string> reads;
+  LineBuffer line;
+  while (!capture.eof()) {
+    bool got = capture.read_line(line);
+    std::string read = got ? visible(line.text()) : "none";
+    if (capture.eof()) read += " eof";
+    reads.push_back(read);
+  }
+  return reads;
+}
+
+}  // namespace
+
+TEST(CaptureStreamTest, AnEndMarkEarlyInALargeFileEndsTheReading) {
+  // The file goes on for many blocks behind the mark: the stream reads no
+  // further than it must, and closing it stops any reading ahead.
+  TempDir dir;
+  write_file(dir.path("capture"), "Sector: 1\r\nWarps lead to: 2\x1A" + std::string(4 << 20, 'x'));
+  for (int round = 0; round < 20; ++round) {
+    CaptureStream capture = CaptureStream::open_file(dir.path("capture"));
+    EXPECT_EQ(read_to_end(capture),
+              (std::vector<std::string>{"Sector: 1\\n", "Warps lead to: 2 eof"}));
+  }
+}
+
+TEST(CaptureStreamTest, APipeIsReadAsAFileIs) {
+  // A pipe is read on demand, on the reading thread, where a regular file is
+  // read ahead: the lines are the same.
+  std::string bytes;
+  while (bytes.size() < 300 * 1024)
+    bytes += "Sector: 7\r\nPort: Relay " + std::to_string(bytes.size()) + "\r\n";
+  TempDir dir;
+  write_file(dir.path("capture"), bytes);
+  std::string fifo = dir.path("live.cap");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  });
+  CaptureStream from_pipe = CaptureStream::open_file(fifo);
+  std::vector<std::string> piped = read_to_end(from_pipe);
+  writer.join();
+  CaptureStream from_file = CaptureStream::open_file(dir.path("capture"));
+  EXPECT_EQ(piped, read_to_end(from_file));
+  EXPECT_EQ(piped.back(), "none eof");
 }
