@@ -77,11 +77,12 @@ void fill_if_null(OperationReader& in, Text SectorNode::*field) {
 }
 
 // How many displays ahead of the one being applied each prefetch step works.
-// The second step follows pointers that the first fetched, a few displays
+// Each step follows pointers that the step before fetched, a few displays
 // earlier; at 65535 sectors nearly every record that a display renews is out
 // of the cache, and so are its list neighbours and its warps.
 constexpr std::size_t RECORD_AHEAD = 12;
 constexpr std::size_t LINKS_AHEAD = 8;
+constexpr std::size_t WARPS_AHEAD = 4;
 
 void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   const std::size_t count = block.display_count;
@@ -90,6 +91,9 @@ void prefetch_ahead(const OperationBlock& block, std::size_t display) {
   }
   if (display + LINKS_AHEAD < count) {
     prefetch_record_links(find_sector(block.displays[display + LINKS_AHEAD]));
+  }
+  if (display + WARPS_AHEAD < count) {
+    prefetch_record_warps(find_sector(block.displays[display + WARPS_AHEAD]));
   }
 }
 

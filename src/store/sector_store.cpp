@@ -235,6 +235,24 @@ void prefetch_record_links(const SectorNode* node) {
   prefetch_line(node->warps_tail);
 }
 
+void prefetch_record_warps(const SectorNode* node) {
+  if (node == nullptr || node->warps_head == nullptr) return;
+  // The first warp has arrived by now; the ones behind it are found only
+  // through it. One step is a display's usual second warp; the pool hands
+  // out a new record's warps one after the other, so the lines between the
+  // first and the last warp usually hold the others.
+  prefetch_line(node->warps_head->next);
+  auto first = reinterpret_cast<std::uintptr_t>(node->warps_head);
+  auto last = reinterpret_cast<std::uintptr_t>(node->warps_tail);
+  constexpr std::uintptr_t LINE = 64;
+  constexpr std::uintptr_t NEAR = 8 * LINE;
+  if (last > first && last - first <= NEAR) {
+    for (std::uintptr_t at = first + LINE; at < last; at += LINE) {
+      prefetch_line(reinterpret_cast<const void*>(at));
+    }
+  }
+}
+
 void free_all_sectors() {
   // Every record and warp lives in the pools, so releasing the pools releases
   // the whole store, texts included, in time linear in its size.

@@ -132,6 +132,7 @@ void replace_warps(SectorNode* node, std::span<const std::uint16_t> numbers);
 // them, since each follows pointers that the one before it fetched.
 void prefetch_record(const SectorNode* node);        // the record's own lines
 void prefetch_record_links(const SectorNode* node);  // its list neighbours, first and last warp
+void prefetch_record_warps(const SectorNode* node);  // the warps behind its first
 
 // Deletes every record and releases all storage the store holds; the list is
 // empty afterwards.
