@@ -11,7 +11,8 @@
 // The parsers write what they read as store operations (store_operations.h)
 // and never look at the store. A scan runs them on a thread of their own
 // while the calling thread applies their operations to the store, so that
-// the reading of lines and the cache misses of the store overlap.
+// the reading of lines and the cache misses of the store overlap; a regular
+// file's blocks are read ahead of both by a third (see CaptureStream).
 #pragma once
 
 #include <cstdint>

@@ -96,22 +96,23 @@ CaptureStream::CaptureStream(CaptureStream&&) noexcept = default;
 CaptureStream& CaptureStream::operator=(CaptureStream&&) noexcept = default;
 CaptureStream::~CaptureStream() = default;
 
+void CaptureStream::start_read_ahead() {
+  if (!file_ || read_ahead_ || started_reading_) return;
+  // Only a regular file: a read from a pipe or a terminal can wait for ever,
+  // and the thread could then not be stopped once the capture's end mark has
+  // been read.
+  struct stat status {};
+  if (fstat(fileno(file_.get()), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  try {
+    read_ahead_ = std::make_unique<ReadAhead>(file_.get());
+  } catch (const std::exception&) {
+    // No thread or no ring: the blocks are read on demand, the same way.
+  }
+}
+
 bool CaptureStream::fill() {
   if (!file_ || ended_) return false;
-  if (!read_ahead_tried_) {
-    read_ahead_tried_ = true;
-    // Only a regular file: a read from a pipe or a terminal can wait for
-    // ever, and the thread could then not be stopped once the capture's end
-    // mark has been read.
-    struct stat status {};
-    if (fstat(fileno(file_.get()), &status) == 0 && S_ISREG(status.st_mode)) {
-      try {
-        read_ahead_ = std::make_unique<ReadAhead>(file_.get());
-      } catch (const std::exception&) {
-        // No thread or no ring: the blocks are read here, the same way.
-      }
-    }
-  }
+  started_reading_ = true;
   ReadAhead::Block block;
   if (read_ahead_) {
     block = read_ahead_->next();

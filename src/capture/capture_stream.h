@@ -7,10 +7,10 @@
 // data, and nothing behind it is ever used. Every other byte passes unchanged.
 //
 // The file is read in large blocks of fixed size, so memory does not grow
-// with the capture; a regular file's blocks are read a few ahead on a thread
-// of its own from the first read_line on (ReadAhead), others' on demand. A line that lies whole in the buffer and
-// needs no translation but its CR LF is not copied: the LineBuffer is left
-// viewing the stream's own buffer (see LineBuffer::text).
+// with the capture; a regular file's blocks can be read a few ahead on a
+// thread of its own (start_read_ahead), and are read on demand otherwise. A line that lies whole in
+// the buffer and needs no translation but its CR LF is not copied: the LineBuffer is left viewing
+// the stream's own buffer (see LineBuffer::text).
 #pragma once
 
 #include <cstdio>
@@ -58,6 +58,13 @@ class CaptureStream {
   // on this stream, into whichever LineBuffer.
   bool read_line(LineBuffer& line);
 
+  // Starts reading a regular file's blocks a few ahead on a thread of its
+  // own (ReadAhead), which the stream stops when it is destroyed. Does
+  // nothing for a stream in memory, a pipe or a terminal, once reading has
+  // begun, or when no thread or memory can be had: the stream then reads
+  // on demand. Either way the lines are the same.
+  void start_read_ahead();
+
  private:
   struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -77,10 +84,9 @@ class CaptureStream {
 
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string path_;
-  // Reads the file ahead on a thread of its own once reading has begun;
-  // declared after file_, so that it ends before the file is closed.
+  // Declared after file_, so that it ends before the file is closed.
   std::unique_ptr<ReadAhead> read_ahead_;
-  bool read_ahead_tried_ = false;
+  bool started_reading_ = false;
   bool ended_ = false;  // the file gave its last block
   std::unique_ptr<char[]> block_;
   char* next_ = nullptr;  // first unread byte

@@ -244,6 +244,10 @@ void scan_capture_stream_alone(CaptureStream& capture) {
 }
 
 void scan_capture_stream(CaptureStream& capture) {
+  // Its thread and ring are allocated here, on the calling thread, before the
+  // reading thread starts: the store's allocations and these then come in
+  // the same order in every run.
+  capture.start_read_ahead();
   OperationQueue queue;
   // Declared after the queue, so that it is destroyed first: when applying
   // fails, its destructor asks the reader to stop and waits for it to end.

@@ -125,21 +125,25 @@ TEST(CaptureStreamTest, FileReadsMatchMemoryReadsAcrossBlockBoundaries) {
   bytes += "\r\nlast\x1Agone";
   TempDir dir;
   write_file(dir.path("capture"), bytes);
-  CaptureStream from_file = CaptureStream::open_file(dir.path("capture"));
-  CaptureStream from_memory(bytes);
-  LineBuffer a, b;
-  std::size_t lines = 0;
-  while (!from_memory.eof()) {
-    bool got_a = from_file.read_line(a);
-    bool got_b = from_memory.read_line(b);
-    ASSERT_EQ(got_a, got_b) << "read " << lines;
-    if (got_a) {
-      ASSERT_EQ(a.text(), b.text()) << "read " << lines;
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "read ahead" : "read on demand");
+    CaptureStream from_file = CaptureStream::open_file(dir.path("capture"));
+    if (ahead) from_file.start_read_ahead();
+    CaptureStream from_memory(bytes);
+    LineBuffer a, b;
+    std::size_t lines = 0;
+    while (!from_memory.eof()) {
+      bool got_a = from_file.read_line(a);
+      bool got_b = from_memory.read_line(b);
+      ASSERT_EQ(got_a, got_b) << "read " << lines;
+      if (got_a) {
+        ASSERT_EQ(a.text(), b.text()) << "read " << lines;
+      }
+      ASSERT_EQ(from_file.eof(), from_memory.eof()) << "read " << lines;
+      ++lines;
     }
-    ASSERT_EQ(from_file.eof(), from_memory.eof()) << "read " << lines;
-    ++lines;
+    EXPECT_EQ(visible(b.text()), "last");
   }
-  EXPECT_EQ(visible(b.text()), "last");
 }
 
 TEST(CaptureStreamTest, OpenFailuresNameThePathAsGiven) {
@@ -179,14 +183,15 @@ TEST(CaptureStreamTest, AnEndMarkEarlyInALargeFileEndsTheReading) {
   write_file(dir.path("capture"), "Sector: 1\r\nWarps lead to: 2\x1A" + std::string(4 << 20, 'x'));
   for (int round = 0; round < 20; ++round) {
     CaptureStream capture = CaptureStream::open_file(dir.path("capture"));
+    capture.start_read_ahead();
     EXPECT_EQ(read_to_end(capture),
               (std::vector<std::string>{"Sector: 1\\n", "Warps lead to: 2 eof"}));
   }
 }
 
 TEST(CaptureStreamTest, APipeIsReadAsAFileIs) {
-  // A pipe is read on demand, on the reading thread, where a regular file is
-  // read ahead: the lines are the same.
+  // A pipe is read on demand even when reading ahead is asked for, where a
+  // regular file is read ahead: the lines are the same.
   std::string bytes;
   while (bytes.size() < 300 * 1024)
     bytes += "Sector: 7\r\nPort: Relay " + std::to_string(bytes.size()) + "\r\n";
@@ -201,9 +206,11 @@ TEST(CaptureStreamTest, APipeIsReadAsAFileIs) {
     std::fclose(out);
   });
   CaptureStream from_pipe = CaptureStream::open_file(fifo);
+  from_pipe.start_read_ahead();
   std::vector<std::string> piped = read_to_end(from_pipe);
   writer.join();
   CaptureStream from_file = CaptureStream::open_file(dir.path("capture"));
+  from_file.start_read_ahead();
   EXPECT_EQ(piped, read_to_end(from_file));
   EXPECT_EQ(piped.back(), "none eof");
 }

@@ -254,7 +254,11 @@ void random_operations_match_a_model(bool loading) {
     if (loading && random() % 100 == 0) {
       if (!scopes.empty() && (scopes.size() == 2 || random() % 2 == 0)) {
         scopes.pop_back();
-        if (scopes.empty()) ASSERT_TRUE(verify_store()) << "step " << step;
+        if (scopes.empty()) {
+          ASSERT_TRUE(verify_store()) << "step " << step;
+          ASSERT_EQ(list_numbers(), std::vector<unsigned>(order.begin(), order.end()))
+              << "step " << step;
+        }
       } else {
         scopes.push_back(std::make_unique<StoreLoading>());
       }
