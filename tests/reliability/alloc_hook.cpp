@@ -1,5 +1,6 @@
 #include "reliability/alloc_hook.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -15,17 +16,28 @@ std::atomic<std::size_t> allocations = 0;
 std::atomic<std::size_t> failing = 0;
 std::atomic<std::size_t> live = 0;
 
-void* allocate(std::size_t size) {
+void* allocate(std::size_t size, std::size_t alignment = 0) {
   if (++allocations == failing) return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
+  if (size == 0) size = 1;
+  void* block = nullptr;
+  if (alignment == 0) {
+    block = std::malloc(size);
+  } else if (posix_memalign(&block, alignment, size) != 0) {
+    block = nullptr;
+  }
   if (block != nullptr) ++live;
   return block;
 }
 
-void* allocate_or_throw(std::size_t size) {
-  void* block = allocate(size);
+void* allocate_or_throw(std::size_t size, std::size_t alignment = 0) {
+  void* block = allocate(size, alignment);
   if (block == nullptr) throw std::bad_alloc();
   return block;
+}
+
+std::size_t aligned(std::align_val_t alignment) {
+  // posix_memalign takes no alignment below that of a pointer.
+  return std::max(static_cast<std::size_t>(alignment), sizeof(void*));
 }
 
 void release(void* block) {
@@ -59,3 +71,27 @@ void operator delete(void* block, std::size_t) noexcept { release(block); }
 void operator delete[](void* block, std::size_t) noexcept { release(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+
+// The aligned forms, which the store's pools use for their chunks.
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocate_or_throw(size, aligned(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return allocate_or_throw(size, aligned(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate(size, aligned(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return allocate(size, aligned(alignment));
+}
+void operator delete(void* block, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { release(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  release(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+  release(block);
+}
