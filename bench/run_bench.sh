@@ -5,9 +5,9 @@
 #
 # Generates the synthetic captures it needs under BUILD_DIR/data (once: the
 # generator is deterministic, so a capture whose parameters are unchanged is
-# kept), then times, best of BENCH_RUNS runs (default 5) with the inputs in
-# the page cache and, before each run, its output file removed and the page
-# cache written back:
+# kept), then times, best of BENCH_RUNS rounds (default 5) in which each
+# command runs once in turn, with the inputs in the page cache and, before
+# each run, its output file removed and the page cache written back:
 #   - the I/O limit: `wc -l` of the capture plus `cat` of the report it gives;
 #   - korvaxen on 1,000,000 displays over all 65535 sectors (goal 1: at most
 #     3 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
@@ -44,27 +44,27 @@ generate() {
   echo "$*" >"$stamp"
 }
 
-# best OUTPUT TIMED-RUN-ARGUMENTS...: runs the command `runs` times and prints
-# the least wall time and the largest peak resident memory (KiB). Before each
-# run, untimed, the file OUTPUT that the command writes is removed (unless it
-# is -) and `sync` writes back what earlier runs left in the page cache: every
-# run, of korvaxen and of cat alike, then writes a new file on a quiet disk,
-# and none pays for the write-back or the truncation of the one before.
+# once LOG OUTPUT TIMED-RUN-ARGUMENTS...: one timed run of the command, its
+# wall time and peak resident memory (KiB) appended to LOG. Before it,
+# untimed, the file OUTPUT that the command writes is removed (unless it is -)
+# and `sync` writes back what earlier runs left in the page cache: every run,
+# of korvaxen and of cat alike, then writes a new file on a quiet disk, and
+# none pays for the write-back or the truncation of the one before.
+once() {
+  local log=$1 output=$2
+  shift 2
+  [ "$output" = - ] || rm -f "$output"
+  sync
+  "$timed" "$@" 2>>"$log" >/dev/null || { cat "$log" >&2; exit 1; }
+}
+
+# best LOG: the least wall time and the largest peak memory of the runs in LOG.
 best() {
-  local log output=$1
-  shift
-  log=$(mktemp)
-  for ((i = 0; i < runs; i++)); do
-    [ "$output" = - ] || rm -f "$output"
-    sync
-    "$timed" "$@" 2>>"$log" >/dev/null || { cat "$log" >&2; rm -f "$log"; exit 1; }
-  done
   awk 'NF == 2 && $1 ~ /^[0-9.]+$/ {
          if (best == "" || $1 < best) best = $1
          if ($2 > peak) peak = $2
        }
-       END { printf "%s %d\n", best, peak }' "$log"
-  rm -f "$log"
+       END { printf "%s %d\n", best, peak }' "$1"
 }
 
 size_mb() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", bytes / 1e6 }'; }
@@ -82,14 +82,25 @@ copy=$data/copy.report
 "$korvaxen" "$c2" "$r2" >/dev/null
 cat "$c1" "$c2" >/dev/null
 
-read -r t_wc _ < <(best - --stdout /dev/null wc -l "$c1")
-read -r t_cat _ < <(best "$copy" --stdout "$copy" cat "$r1")
-read -r t_1m rss_1m < <(best "$r1" "$korvaxen" "$c1" "$r1")
-read -r t_2m rss_2m < <(best "$r2" "$korvaxen" "$c2" "$r2")
-rm -f "$copy"
+# The four commands take turns, one run each per round, so that a spell in
+# which the machine is busy or idle falls on all of them alike: the ratios
+# compare runs made under the same conditions.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+for ((round = 0; round < runs; round++)); do
+  once "$logs/wc" - --stdout /dev/null wc -l "$c1"
+  once "$logs/cat" "$copy" --stdout "$copy" cat "$r1"
+  once "$logs/1m" "$r1" "$korvaxen" "$c1" "$r1"
+  once "$logs/2m" "$r2" "$korvaxen" "$c2" "$r2"
+done
+read -r t_wc _ < <(best "$logs/wc")
+read -r t_cat _ < <(best "$logs/cat")
+read -r t_1m rss_1m < <(best "$logs/1m")
+read -r t_2m rss_2m < <(best "$logs/2m")
+rm -rf "$logs" "$copy"
 
 {
-  echo "Whole-program runs: best of $runs, files in the page cache ($(nproc) cores, $(date -u +%Y-%m-%d))"
+  echo "Whole-program runs: best of $runs rounds, files in the page cache ($(nproc) cores, $(date -u +%Y-%m-%d))"
   echo "  capture 1M: 1,000,000 displays over 65535 sectors, $(size_mb "$c1") MB; its report $(size_mb "$r1") MB"
   echo "  capture 2M: 2,000,000 displays over the same sectors, $(size_mb "$c2") MB; its report $(size_mb "$r2") MB"
   awk -v wc="$t_wc" -v cat="$t_cat" -v t1="$t_1m" -v t2="$t_2m" -v m1="$rss_1m" -v m2="$rss_2m" '
