@@ -13,11 +13,10 @@
 
 namespace {
 
-// Reads a whole capture and describes each read as "line|" with the bytes
-// made visible, "eof" after a read that set the indicator, and "none" for a
-// read that yielded nothing.
-std::vector<std::string> reads_of(std::string_view bytes) {
-  CaptureStream capture(bytes);
+// Reads `capture` from its first line to the end indicator and describes
+// each read as "line|" with the bytes made visible, "eof" after a read that
+// set the indicator, and "none" for a read that yielded nothing.
+std::vector<std::string> read_to_end(CaptureStream& capture) {
   std::vector<std::string> reads;
   LineBuffer line;
   while (!capture.eof()) {
@@ -27,6 +26,12 @@ std::vector<std::string> reads_of(std::string_view bytes) {
     reads.push_back(read);
   }
   return reads;
+}
+
+// The same for a capture held in memory.
+std::vector<std::string> reads_of(std::string_view bytes) {
+  CaptureStream capture(bytes);
+  return read_to_end(capture);
 }
 
 }  // namespace
@@ -158,27 +163,10 @@ TEST(CaptureStreamTest, OpenFailuresNameThePathAsGiven) {
   }
 }
 
-namespace {
-
-// Reads `capture` from its first line to the end indicator, describing each
-// read as reads_of does.
-std::vector<std::string> read_to_end(CaptureStream& capture) {
-  std::vector<std::string> reads;
-  LineBuffer line;
-  while (!capture.eof()) {
-    bool got = capture.read_line(line);
-    std::string read = got ? visible(line.text()) : "none";
-    if (capture.eof()) read += " eof";
-    reads.push_back(read);
-  }
-  return reads;
-}
-
-}  // namespace
-
 TEST(CaptureStreamTest, AnEndMarkEarlyInALargeFileEndsTheReading) {
-  // The file goes on for many blocks behind the mark: the stream reads no
-  // further than it must, and closing it stops any reading ahead.
+  // The file goes on for many blocks behind the mark: the lines end at the
+  // mark, and closing the stream stops its reading ahead, which by then waits
+  // for room in a full ring.
   TempDir dir;
   write_file(dir.path("capture"), "Sector: 1\r\nWarps lead to: 2\x1A" + std::string(4 << 20, 'x'));
   for (int round = 0; round < 20; ++round) {
