@@ -83,15 +83,25 @@ copy=$data/copy.report
 cat "$c1" "$c2" >/dev/null
 
 # The four commands take turns, one run each per round, so that a spell in
-# which the machine is busy or idle falls on all of them alike: the ratios
-# compare runs made under the same conditions.
+# which the machine is busy or idle falls on all of them alike, and each
+# round starts one command later than the one before: a run's time depends
+# on what ran just before it (here a korvaxen run right after another was
+# about 0.1 s quicker than one right after cat), and so every command takes
+# every place in the order.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+run_command() {
+  case $1 in
+    0) once "$logs/wc" - --stdout /dev/null wc -l "$c1" ;;
+    1) once "$logs/cat" "$copy" --stdout "$copy" cat "$r1" ;;
+    2) once "$logs/1m" "$r1" "$korvaxen" "$c1" "$r1" ;;
+    3) once "$logs/2m" "$r2" "$korvaxen" "$c2" "$r2" ;;
+  esac
+}
 for ((round = 0; round < runs; round++)); do
-  once "$logs/wc" - --stdout /dev/null wc -l "$c1"
-  once "$logs/cat" "$copy" --stdout "$copy" cat "$r1"
-  once "$logs/1m" "$r1" "$korvaxen" "$c1" "$r1"
-  once "$logs/2m" "$r2" "$korvaxen" "$c2" "$r2"
+  for ((turn = 0; turn < 4; turn++)); do
+    run_command $(((round + turn) % 4))
+  done
 done
 read -r t_wc _ < <(best "$logs/wc")
 read -r t_cat _ < <(best "$logs/cat")
