@@ -113,14 +113,8 @@ void CaptureStream::start_read_ahead() {
 bool CaptureStream::fill() {
   if (!file_ || ended_) return false;
   started_reading_ = true;
-  ReadAhead::Block block;
-  if (read_ahead_) {
-    block = read_ahead_->next();
-  } else {
-    block.data = block_.get();
-    block.size = std::fread(block.data, 1, BLOCK_SIZE, file_.get());
-    block.failed = block.size == 0 && std::ferror(file_.get()) != 0;
-  }
+  ReadAhead::Block block =
+      read_ahead_ ? read_ahead_->next() : ReadAhead::read_block(file_.get(), block_.get());
   if (block.failed) throw CaptureError(quoted_message("read", path_));
   ended_ = block.size == 0;
   next_ = block.data;

@@ -1,5 +1,13 @@
 #include "capture/read_ahead.h"
 
+ReadAhead::Block ReadAhead::read_block(std::FILE* file, char* data) {
+  Block block;
+  block.data = data;
+  block.size = std::fread(data, 1, BLOCK, file);
+  block.failed = block.size == 0 && std::ferror(file) != 0;
+  return block;
+}
+
 ReadAhead::ReadAhead(std::FILE* file)
     : bytes_(std::make_unique_for_overwrite<char[]>(SLOTS * BLOCK)),
       thread_([this, file](std::stop_token stop) { read_blocks(stop, file); }) {}
@@ -26,9 +34,7 @@ void ReadAhead::read_blocks(const std::stop_token& stop, std::FILE* file) {
       slot = filled_ % SLOTS;
     }
     Block& block = slots_[slot];
-    block.data = bytes_.get() + slot * BLOCK;
-    block.size = std::fread(block.data, 1, BLOCK, file);
-    block.failed = block.size == 0 && std::ferror(file) != 0;
+    block = read_block(file, bytes_.get() + slot * BLOCK);
     bool last = block.size == 0;
     {
       std::lock_guard lock(mutex_);

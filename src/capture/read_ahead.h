@@ -28,6 +28,10 @@ class ReadAhead {
     bool failed = false;
   };
 
+  // One std::fread of up to BLOCK bytes of `file` into `data`: the read that
+  // the reading thread makes, and that a reader without one makes itself.
+  static Block read_block(std::FILE* file, char* data);
+
   // Starts reading `file`, which the caller keeps open and owns, and does
   // not use, until this object is destroyed. Raises std::system_error when
   // no thread can be started, std::bad_alloc when the ring cannot be had.
