@@ -1,5 +1,7 @@
 #include "capture/read_ahead.h"
 
+#include "capture/spin_wait.h"
+
 ReadAhead::Block ReadAhead::read_block(std::FILE* file, char* data) {
   Block block;
   block.data = data;
@@ -21,6 +23,10 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::read_blocks(const std::stop_token& stop, std::FILE* file) {
   for (;;) {
     std::size_t slot;
+    if (filled_ - released_ == SLOTS) {
+      spin_wait::spin_until(
+          [&] { return filled_ - released_ <= SLOTS / 2 || stop.stop_requested(); });
+    }
     {
       std::unique_lock lock(mutex_);
       if (filled_ - released_ == SLOTS) {
@@ -46,6 +52,8 @@ void ReadAhead::read_blocks(const std::stop_token& stop, std::FILE* file) {
 }
 
 ReadAhead::Block ReadAhead::next() {
+  std::size_t taken = released_ + (holding_ ? 1 : 0);
+  spin_wait::spin_until([&] { return filled_ > taken; });
   std::unique_lock lock(mutex_);
   if (holding_) {
     ++released_;

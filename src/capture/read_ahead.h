@@ -8,6 +8,7 @@
 // until it takes the next one.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -58,9 +59,10 @@ class ReadAhead {
   Block slots_[SLOTS];
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  std::size_t filled_ = 0;    // blocks read so far
-  std::size_t released_ = 0;  // blocks given back so far
-  bool holding_ = false;      // the taker has block number released_
+  // Changed under the mutex; atomic so that a waiter can spin on them first.
+  std::atomic<std::size_t> filled_ = 0;    // blocks read so far
+  std::atomic<std::size_t> released_ = 0;  // blocks given back so far
+  bool holding_ = false;                   // the taker has block number released_
   bool reader_waiting_ = false;
   bool taker_waiting_ = false;
   // Last: it starts once everything above is ready, and is stopped and

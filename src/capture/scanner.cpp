@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -21,6 +22,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/keywords.h"
+#include "capture/spin_wait.h"
 
 void read_capture_operations(CaptureStream& capture, OperationWriter& out) {
   LineBuffer line;
@@ -131,6 +133,7 @@ class OperationQueue {
   // The store's side: waits for the next block; null once the last one has
   // been given back.
   const OperationBlock* next() {
+    spin_wait::spin_until([&] { return released_ < published_ || closed_; });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return released_ < published_ || closed_; });
     return released_ < published_ ? &blocks_[released_ % BLOCKS] : nullptr;
@@ -151,6 +154,7 @@ class OperationQueue {
 
  private:
   OperationBlock& wait_for_free(const std::stop_token& stop) {
+    spin_wait::spin_until([&] { return published_ - released_ < BLOCKS || stop.stop_requested(); });
     std::unique_lock lock(mutex_);
     if (stop.stop_requested() ||
         !changed_.wait(lock, stop, [&] { return published_ - released_ < BLOCKS; })) {
@@ -164,9 +168,10 @@ class OperationQueue {
   std::mutex mutex_;
   // _any: its wait can be interrupted through a std::stop_token.
   std::condition_variable_any changed_;
-  std::size_t published_ = 0;
-  std::size_t released_ = 0;
-  bool closed_ = false;
+  // Changed under the mutex; atomic so that a waiter can spin on them first.
+  std::atomic<std::size_t> published_ = 0;
+  std::atomic<std::size_t> released_ = 0;
+  std::atomic<bool> closed_ = false;
   std::exception_ptr failure_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "report/report_format.h"
@@ -93,6 +95,30 @@ TEST(ReportStreamTest, LargeWritesPassThroughTheBufferIntact) {
   out.finish();
   EXPECT_EQ(memory.size(), 1 + big.size() + (5u << 20) + 3 + 5);
   EXPECT_EQ(memory.substr(memory.size() - 8), "00765535");
+}
+
+// A file's report passes through several buffers that a thread writes in
+// turn, while the stream fills the next: the file must get every byte once,
+// in order, as memory does.
+TEST(ReportStreamTest, AFileGetsTheBytesThatMemoryGets) {
+  auto write_pieces = [](ReportStream& out) {
+    for (std::uint32_t piece = 0; piece < 200000; ++piece) {
+      out.write_number(static_cast<std::uint16_t>(piece));
+      out.repeat(static_cast<char>('a' + piece % 26), piece % 61);
+      out.put('\n');
+    }
+    out.finish();
+  };
+  std::string memory;
+  ReportStream to_memory(&memory);
+  write_pieces(to_memory);
+  ASSERT_GT(memory.size(), std::size_t{5} << 20);
+
+  TempDir dir;
+  std::string path = dir.path("report.txt");
+  ReportStream to_file(ReportStream::FilePtr(std::fopen(path.c_str(), "wb")), path);
+  write_pieces(to_file);
+  EXPECT_TRUE(same_bytes(memory, read_file(path)));
 }
 
 }  // namespace
