@@ -6,12 +6,16 @@
 // strips them), so a report holds exactly the four page breaks between its
 // five sections; the sorted list is strictly ascending; and writing the same
 // store twice gives the same bytes, since the warp tree clears its own marks.
+// It also reads the capture again in small segments on worker threads,
+// which must give the same report as the reading from start to end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
+#include "capture/segment_scan.h"
 #include "report/report_format.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
@@ -43,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t page_breaks = 0;
   for (char c : report) page_breaks += c == '\f';
   require(page_breaks == 4);
+  require(render_report() == report);
+  free_all_sectors();
+
+  // Segments of 1 to 97 bytes, so that their boundaries fall everywhere.
+  MemorySource source(capture);
+  scan_capture_segments(source, 1 + size * 7919 % 97, 2);
+  sort_sectors();
   require(render_report() == report);
   free_all_sectors();
   return 0;

@@ -46,6 +46,34 @@ void scan_capture_stream_alone(CaptureStream& capture);
 // Reads the whole of `capture` into operations.
 void read_capture_operations(CaptureStream& capture, OperationWriter& out);
 
+// Watches a scan at its top level, where it is between blocks: the scans of
+// parts of a capture (segment_scan.h) learn there where their blocks lie.
+class TopLevelWatch {
+ public:
+  // Called before each line that the scan reads at the top level; true ends
+  // the scan there, before that line.
+  virtual bool stop_before_line(const CaptureStream& capture) = 0;
+  // A block (a display or a report) opens with the line at `open`; its
+  // parser has not written anything yet.
+  virtual void block_opens(std::uint64_t open) = 0;
+  // The block that opened last has ended; the scan is at `close`.
+  virtual void block_ends(std::uint64_t close) = 0;
+
+ protected:
+  ~TopLevelWatch() = default;
+};
+
+// Reads `capture` into operations until its end, or until `watch` (when not
+// null) stops it; returns true in that case.
+bool read_capture_operations(CaptureStream& capture, OperationWriter& out, TopLevelWatch* watch);
+
+// The same on the calling thread, applying the operations through `applier`
+// each time a block fills and once more at the end. A failure of the reading
+// is raised after the operations before it have been applied and the
+// applier finished; a failure of the store (std::bad_alloc) is raised as it
+// comes.
+bool read_and_apply(CaptureStream& capture, OperationApplier& applier, TopLevelWatch* watch);
+
 // Writes the operations that replace any record of sector `number` by a
 // fresh one at the tail of the list and fill it from the display lines that
 // follow in `capture`. Returns after consuming the line that ended the

@@ -1,6 +1,9 @@
 #include "capture/capture_stream.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +12,7 @@
 #include <utility>
 
 #include "capture/byte_scan.h"
+#include "capture/byte_source.h"
 #include "capture/read_ahead.h"
 
 namespace {
@@ -55,23 +59,45 @@ std::size_t ordinary_run(const char* from, std::size_t size) {
   return at;
 }
 
-std::string quoted_message(std::string_view text, const std::string& path) {
+}  // namespace
+
+std::string capture_error_message(std::string_view action, std::string_view path) {
   std::string message = "\n\nError - Cannot ";
-  message += text;
+  message += action;
   message += " file \"";
   message += path;
   message += "\"!\n\n";
   return message;
 }
 
-}  // namespace
+std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> to) const {
+  if (offset >= bytes_.size()) return 0;
+  std::size_t size = std::min(to.size(), static_cast<std::size_t>(bytes_.size() - offset));
+  std::memcpy(to.data(), bytes_.data() + offset, size);
+  return size;
+}
+
+std::size_t FileSource::read_at(std::uint64_t offset, std::span<char> to) const {
+  std::size_t done = 0;
+  while (done < to.size()) {
+    ssize_t got =
+        pread(descriptor_, to.data() + done, to.size() - done, static_cast<off_t>(offset + done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw CaptureError(capture_error_message("read", path_));
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
 
 CaptureStream CaptureStream::open_file(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   struct stat status {};
   // A directory opens for reading on some systems but holds no capture.
   if (!file || fstat(fileno(file.get()), &status) != 0 || S_ISDIR(status.st_mode)) {
-    throw CaptureError(quoted_message("open", path));
+    throw CaptureError(capture_error_message("open", path));
   }
   return CaptureStream(std::move(file), path);
 }
@@ -81,15 +107,24 @@ CaptureStream::CaptureStream(std::string_view bytes)
   // A copy of its own: the stream rewrites a CR LF in place when it hands a
   // line out uncopied, as it does in a file's buffer.
   if (!bytes.empty()) std::memcpy(block_.get(), bytes.data(), bytes.size());
-  next_ = block_.get();
+  data_ = next_ = block_.get();
   end_ = next_ + bytes.size();
+}
+
+CaptureStream::CaptureStream(const ByteSource& source, std::uint64_t offset, std::uint64_t limit)
+    : source_(&source),
+      source_offset_(offset),
+      source_limit_(std::max(offset, limit)),
+      block_(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE)),
+      data_offset_(offset) {
+  data_ = next_ = end_ = block_.get();
 }
 
 CaptureStream::CaptureStream(std::unique_ptr<std::FILE, FileCloser> file, std::string path)
     : file_(std::move(file)),
       path_(std::move(path)),
       block_(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE)) {
-  next_ = end_ = block_.get();
+  data_ = next_ = end_ = block_.get();
 }
 
 CaptureStream::CaptureStream(CaptureStream&&) noexcept = default;
@@ -111,13 +146,29 @@ void CaptureStream::start_read_ahead() {
 }
 
 bool CaptureStream::fill() {
-  if (!file_ || ended_) return false;
+  if (ended_ || (source_ == nullptr && !file_)) return false;
+  data_offset_ += static_cast<std::uint64_t>(end_ - data_);
+  if (source_ != nullptr) {
+    std::uint64_t room = source_limit_ - source_offset_;
+    std::size_t size = 0;
+    if (room == 0) {
+      cut_ = true;
+    } else {
+      size = source_->read_at(source_offset_,
+                              {block_.get(), std::min<std::uint64_t>(room, BLOCK_SIZE)});
+      source_offset_ += size;
+    }
+    ended_ = size == 0;
+    data_ = next_ = block_.get();
+    end_ = next_ + size;
+    return !ended_;
+  }
   started_reading_ = true;
   ReadAhead::Block block =
       read_ahead_ ? read_ahead_->next() : ReadAhead::read_block(file_.get(), block_.get());
-  if (block.failed) throw CaptureError(quoted_message("read", path_));
+  if (block.failed) throw CaptureError(capture_error_message("read", path_));
   ended_ = block.size == 0;
-  next_ = block.data;
+  data_ = next_ = block.data;
   end_ = next_ + block.size;
   return !ended_;
 }
@@ -152,6 +203,7 @@ bool CaptureStream::view_line(LineBuffer& line) {
   line.length = run + 1;
   line.may_hold_form_feed = false;
   next_ += taken;
+  at_line_start_ = true;
   return true;
 }
 
@@ -184,5 +236,6 @@ void CaptureStream::copy_line(LineBuffer& line) {
     if (c == '\n') break;
   }
   line.length = text_length > limit ? size : text_length;
-  if (line.bytes[size - 1] != '\n' && !has_data()) eof_ = true;
+  at_line_start_ = line.bytes[size - 1] == '\n';
+  if (!at_line_start_ && !has_data()) eof_ = true;
 }

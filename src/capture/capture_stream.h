@@ -13,6 +13,7 @@
 // the stream's own buffer (see LineBuffer::text).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 
 #include "capture/line_rules.h"
 
+class ByteSource;
 class ReadAhead;
 
 // A capture that cannot be opened or read. what() is the whole message that
@@ -30,6 +32,9 @@ class CaptureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The message of a CaptureError: `action` is "open" or "read".
+std::string capture_error_message(std::string_view action, std::string_view path);
+
 class CaptureStream {
  public:
   // Opens the file at `path` for reading. Raises CaptureError with the
@@ -38,6 +43,11 @@ class CaptureStream {
 
   // A stream over a copy of `bytes`, which the stream owns.
   explicit CaptureStream(std::string_view bytes);
+
+  // A stream over the bytes of `source` from `offset` on, which must outlive
+  // it. Its data ends where the source's does or at `limit`, whichever comes
+  // first; cut() tells which.
+  CaptureStream(const ByteSource& source, std::uint64_t offset, std::uint64_t limit);
 
   CaptureStream(CaptureStream&&) noexcept;
   CaptureStream& operator=(CaptureStream&&) noexcept;
@@ -65,6 +75,22 @@ class CaptureStream {
   // on demand. Either way the lines are the same.
   void start_read_ahead();
 
+  // The descriptor of the file the stream was opened on, or -1.
+  int file_descriptor() const { return file_ ? fileno(file_.get()) : -1; }
+
+  // The offset in the file (or the bytes) of the next byte to be read.
+  std::uint64_t position() const {
+    return data_offset_ + static_cast<std::uint64_t>(next_ - data_);
+  }
+
+  // True at the start of the data and after a line that ended in a line
+  // feed; false after a piece of a longer line or a last line without one.
+  bool at_line_start() const { return at_line_start_; }
+
+  // True when the data ended at the limit given to the constructor: the
+  // source may hold more, and the last line read may be a part of one.
+  bool cut() const { return cut_; }
+
  private:
   struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -86,10 +112,18 @@ class CaptureStream {
   std::string path_;
   // Declared after file_, so that it ends before the file is closed.
   std::unique_ptr<ReadAhead> read_ahead_;
+  // Read from at source_offset_ when set, up to source_limit_.
+  const ByteSource* source_ = nullptr;
+  std::uint64_t source_offset_ = 0;
+  std::uint64_t source_limit_ = 0;
   bool started_reading_ = false;
   bool ended_ = false;  // the file gave its last block
   std::unique_ptr<char[]> block_;
-  char* next_ = nullptr;  // first unread byte
-  char* end_ = nullptr;   // end of the bytes read so far
+  char* data_ = nullptr;           // the block being read: data_ up to end_
+  char* next_ = nullptr;           // first unread byte
+  char* end_ = nullptr;            // end of the bytes read so far
+  std::uint64_t data_offset_ = 0;  // the offset of data_ in the capture
   bool eof_ = false;
+  bool at_line_start_ = true;
+  bool cut_ = false;
 };

@@ -8,42 +8,48 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVAXEN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVAXEN_SANITIZED 1
-#endif
-#endif
+#include <sys/stat.h>
 
-#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
 
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
 #include "capture/keywords.h"
+#include "capture/segment_scan.h"
 #include "capture/spin_wait.h"
 
-void read_capture_operations(CaptureStream& capture, OperationWriter& out) {
+bool read_capture_operations(CaptureStream& capture, OperationWriter& out, TopLevelWatch* watch) {
   LineBuffer line;
   while (!capture.eof()) {
+    std::uint64_t start = capture.position();
+    if (watch != nullptr && watch->stop_before_line(capture)) {
+      out.commit();
+      return true;
+    }
     if (!capture.read_line(line)) continue;
     strip_line(line);
-    switch (find_keyword(line.text(), TOP_KEYWORDS)) {
-      case TOP_SECTOR: {
-        std::uint16_t number = read_number(line.text().substr(TOP_KEYWORDS[TOP_SECTOR].size()));
-        if (number != 0) parse_sector_display(number, capture, out);
-        break;
-      }
-      case TOP_SCOUT_REPORT:
-      case TOP_BATTLE_GROUP_REPORT:
-        parse_scout_report(capture, out);
-        break;
-      default:
-        break;
+    int keyword = find_keyword(line.text(), TOP_KEYWORDS);
+    std::uint16_t number = 0;
+    if (keyword == TOP_SECTOR) {
+      number = read_number(line.text().substr(TOP_KEYWORDS[TOP_SECTOR].size()));
+      if (number == 0) continue;
+    } else if (keyword < 0) {
+      continue;
     }
+    if (watch != nullptr) watch->block_opens(start);
+    if (keyword == TOP_SECTOR) {
+      parse_sector_display(number, capture, out);
+    } else {
+      parse_scout_report(capture, out);
+    }
+    if (watch != nullptr) watch->block_ends(capture.position());
   }
   out.commit();
+  return false;
+}
+
+void read_capture_operations(CaptureStream& capture, OperationWriter& out) {
+  read_capture_operations(capture, out, nullptr);
 }
 
 namespace {
@@ -51,42 +57,6 @@ namespace {
 // Raised on the reading thread to unwind it when the store's side has given
 // up (its own failure) and will take no more blocks.
 struct ReadingStopped {};
-
-// Copies `size` bytes to `to`, which is aligned to 64 bytes, with stores
-// that bypass the cache where the processor has them (SSE2). The sanitizers
-// cannot see such stores, so their builds take the plain copy, which they
-// check.
-void stream_copy(char* to, const char* from, std::size_t size) {
-  std::size_t at = 0;
-#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
-  for (; at + 64 <= size; at += 64) {
-    for (std::size_t part = 0; part < 64; part += 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part));
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + part), bytes);
-    }
-  }
-  // These stores are not ordered with the others: all of them must be done
-  // before the block is handed over.
-  _mm_sfence();
-#endif
-  if (at < size) std::memcpy(to + at, from + at, size - at);
-}
-
-// Copies the operations of `from` into `to`, a block of the ring. The store's
-// thread reads `to` next; had the reader written its operations into the
-// ring's blocks directly, each line it wrote would still sit in the other
-// thread's cache from the block's last round, and the reader would wait for
-// every one of them to be taken back (on some placements of the two threads
-// that doubled the reading time). Its own block stays in its own cache, and
-// the copy's stores bypass the cache.
-void hand_over_copy(const OperationBlock& from, OperationBlock& to) {
-  to.size = from.size;
-  to.display_count = from.display_count;
-  stream_copy(to.bytes.data(), from.bytes.data(), from.size);
-  stream_copy(reinterpret_cast<char*>(to.displays.data()),
-              reinterpret_cast<const char*>(from.displays.data()),
-              from.display_count * sizeof from.displays[0]);
-}
 
 // The blocks between the reading thread and the store's: a ring of a fixed
 // number of blocks, so memory stays the same whatever the capture's length.
@@ -112,7 +82,7 @@ class OperationQueue {
   // ReadingStopped when `stop` is requested first.
   void publish(const std::stop_token& stop) {
     OperationBlock& free = wait_for_free(stop);
-    hand_over_copy(*own_, free);
+    copy_block_streaming(*own_, free);
     own_->clear();
     std::lock_guard lock(mutex_);
     ++published_;
@@ -122,7 +92,7 @@ class OperationQueue {
   // The same for the reader's last block, with the reading's failure or null.
   void close(const std::stop_token& stop, std::exception_ptr failure) {
     OperationBlock& free = wait_for_free(stop);
-    hand_over_copy(*own_, free);
+    copy_block_streaming(*own_, free);
     std::lock_guard lock(mutex_);
     ++published_;
     closed_ = true;
@@ -211,41 +181,48 @@ void read_into_queue(std::stop_token stop, CaptureStream& capture, OperationQueu
 // Applies each block as soon as it is full, on the reading thread itself.
 class ApplyingSink final : public OperationSink {
  public:
+  explicit ApplyingSink(OperationApplier& applier) : applier_(applier) {}
   OperationBlock& exchange(OperationBlock& full) override {
     store_failed_ = true;  // until the block has been applied
-    applier.apply(full);
+    applier_.apply(full);
     store_failed_ = false;
     full.clear();
     return full;
   }
   bool store_failed() const { return store_failed_; }
 
-  OperationApplier applier;
-
  private:
+  OperationApplier& applier_;
   bool store_failed_ = false;
 };
 
 }  // namespace
 
-void scan_capture_stream_alone(CaptureStream& capture) {
-  ApplyingSink sink;
+bool read_and_apply(CaptureStream& capture, OperationApplier& applier, TopLevelWatch* watch) {
+  ApplyingSink sink(applier);
   auto block = std::make_unique_for_overwrite<OperationBlock>();
   block->clear();
   OperationWriter out(sink, *block);
+  bool stopped;
   try {
-    read_capture_operations(capture, out);
+    stopped = read_capture_operations(capture, out, watch);
   } catch (...) {
     // A failure of the reading leaves the operations before it to apply, as
     // the two-thread scan does; a failure of the store leaves nothing.
     if (sink.store_failed()) throw;
     out.truncate_to_commit();
-    sink.applier.apply(out.block());
-    sink.applier.finish();
+    applier.apply(out.block());
+    applier.finish();
     throw;
   }
-  sink.applier.apply(out.block());
-  sink.applier.finish();
+  applier.apply(out.block());
+  return stopped;
+}
+
+void scan_capture_stream_alone(CaptureStream& capture) {
+  OperationApplier applier;
+  read_and_apply(capture, applier, nullptr);
+  applier.finish();
 }
 
 void scan_capture_stream(CaptureStream& capture) {
@@ -273,8 +250,40 @@ void scan_capture_stream(CaptureStream& capture) {
   queue.rethrow_failure();
 }
 
+namespace {
+
+// Segments of a large capture for the workers; smaller ones cost more in
+// the lines read twice around their boundaries, larger ones in memory.
+constexpr std::uint64_t SEGMENT_SIZE = 1 << 20;
+
+// How many workers read segments of a regular file of `size` bytes: none
+// when the capture is small or the machine has too few cores for the
+// workers and the store's thread to run side by side.
+std::size_t segment_workers(std::uint64_t size) {
+  constexpr std::size_t MOST = 4;
+  std::size_t cores = std::thread::hardware_concurrency();
+  if (size < 4 * SEGMENT_SIZE || cores < 4) return 0;
+  return std::min(MOST, cores - 2);
+}
+
+}  // namespace
+
 void scan_capture(const std::string& path) {
   CaptureStream capture = CaptureStream::open_file(path);
+  struct stat status {};
+  int descriptor = capture.file_descriptor();
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    auto size = static_cast<std::uint64_t>(status.st_size);
+    if (std::size_t workers = segment_workers(size); workers != 0) {
+      FileSource source(descriptor, size, path);
+      try {
+        scan_capture_segments(source, SEGMENT_SIZE, workers);
+        return;
+      } catch (const std::system_error&) {
+        // Not one worker: the capture is read as a pipe's would be.
+      }
+    }
+  }
   scan_capture_stream(capture);
 }
 

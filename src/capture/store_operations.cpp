@@ -1,5 +1,17 @@
 #include "capture/store_operations.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVAXEN_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVAXEN_SANITIZED 1
+#endif
+#endif
+
+#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
+#include <emmintrin.h>
+#endif
+
 #include "store/sector_store.h"
 
 void OperationWriter::put_bytes(std::string_view bytes) {
@@ -25,6 +37,39 @@ void OperationWriter::put_numbered_text(Op op, std::uint16_t number, std::string
 
 namespace {
 
+// Copies `size` bytes to `to`, which is aligned to 64 bytes, with stores
+// that bypass the cache where the processor has them (SSE2). The sanitizers
+// cannot see such stores, so their builds take the plain copy, which they
+// check.
+void stream_copy(char* to, const char* from, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
+  for (; at + 64 <= size; at += 64) {
+    for (std::size_t part = 0; part < 64; part += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + part));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + part), bytes);
+    }
+  }
+  // These stores are not ordered with the others: all of them must be done
+  // before the block is handed over.
+  _mm_sfence();
+#endif
+  if (at < size) std::memcpy(to + at, from + at, size - at);
+}
+
+}  // namespace
+
+void copy_block_streaming(const OperationBlock& from, OperationBlock& to) {
+  to.size = from.size;
+  to.display_count = from.display_count;
+  stream_copy(to.bytes.data(), from.bytes.data(), from.size);
+  stream_copy(reinterpret_cast<char*>(to.displays.data()),
+              reinterpret_cast<const char*>(from.displays.data()),
+              from.display_count * sizeof from.displays[0]);
+}
+
+namespace {
+
 SectorNode* find_or_create_sector(std::uint16_t number) {
   SectorNode* node = find_sector(number);
   return node != nullptr ? node : new_sector(number);
@@ -46,8 +91,8 @@ Text& display_text(SectorNode* node, std::uint8_t field) {
 // Reads the operations of a block in order.
 class OperationReader {
  public:
-  explicit OperationReader(const OperationBlock& block)
-      : at_(block.bytes.data()), end_(at_ + block.size) {}
+  OperationReader(const OperationBlock& block, std::size_t offset)
+      : at_(block.bytes.data() + offset), end_(block.bytes.data() + block.size) {}
 
   bool done() const { return at_ == end_; }
   std::uint8_t u8() { return static_cast<std::uint8_t>(*at_++); }
@@ -99,10 +144,10 @@ void prefetch_ahead(const OperationBlock& block, std::size_t display) {
 
 }  // namespace
 
-void OperationApplier::apply(const OperationBlock& block) {
+void OperationApplier::apply(const OperationBlock& block, std::size_t offset, std::size_t display) {
   using Op = OperationWriter::Op;
-  OperationReader in(block);
-  std::size_t display = 0;  // the index of the next OP_DISPLAY in block.displays
+  OperationReader in(block, offset);
+  // `display` is the index of the next OP_DISPLAY in block.displays.
   while (!in.done()) {
     auto op = static_cast<Op>(in.u8());
     // Every operation but a display's texts, mark and warps ends the display

@@ -46,6 +46,15 @@ struct OperationBlock {
   alignas(64) std::array<std::uint16_t, MAX_DISPLAYS> displays;
 };
 
+// Copies the operations of `from` into `to`, which another thread applies
+// next. Had the writing thread written into `to` directly, each line it
+// wrote would still sit in the other thread's cache from the block's last
+// round, and the writer would wait for every one of them to be taken back
+// (on some placements of two threads that doubled the reading time). A
+// block of the writer's own stays in its own cache, and this copy's stores
+// bypass the cache where the processor has such stores.
+void copy_block_streaming(const OperationBlock& from, OperationBlock& to);
+
 // Where an OperationWriter sends a block that has no room left.
 class OperationSink {
  public:
@@ -162,7 +171,12 @@ class OperationApplier {
   // Raises std::bad_alloc when the store runs out of storage; the store is
   // consistent then, with the operations before the failing one applied, but
   // for the warps of the display being applied.
-  void apply(const OperationBlock& block);
+  void apply(const OperationBlock& block) { apply(block, 0, 0); }
+
+  // Applies the operations of `block` from byte `offset` on, where the
+  // displays before it are the first `display` of block.displays: a place
+  // that a writer's block had between two operations.
+  void apply(const OperationBlock& block, std::size_t offset, std::size_t display);
 
   // Ends the display being applied, if any. Raises std::bad_alloc as apply.
   void finish();
