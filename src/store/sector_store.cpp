@@ -1,8 +1,10 @@
 #include "store/sector_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "store/pool.h"
 
@@ -26,6 +28,8 @@ Pool<WarpLink> warp_pool;
 // ring and their targets are left as they are; the last one to close sets
 // every target and ring from the index.
 int open_loadings = 0;
+// While loading, the last place in the list handed out.
+std::uint64_t last_order = 0;
 
 bool loading() { return open_loadings > 0; }
 
@@ -75,13 +79,17 @@ SectorNode* new_sector(std::uint16_t number) {
   node->visited = 0;
   node->mined = 0;
   node->warps_head = node->warps_tail = nullptr;
+  sector_index[number] = node;
+  if (loading()) {
+    node->order = ++last_order;
+    return node;
+  }
   if (sector_tail != nullptr) {
     sector_tail->next = node;
   } else {
     sector_head = node;
   }
   sector_tail = node;
-  sector_index[number] = node;
   resolve_warps_to(number, node);
   return node;
 }
@@ -143,6 +151,10 @@ void empty_record(SectorNode* node) {
 
 // Moves `node`, which is in the list, to its tail.
 void move_to_tail(SectorNode* node) {
+  if (loading()) {
+    node->order = ++last_order;
+    return;
+  }
   if (node == sector_tail) return;
   unlink_sector(node);
   sector_index[node->number] = node;
@@ -155,7 +167,11 @@ void move_to_tail(SectorNode* node) {
 }  // namespace
 
 void delete_sector(SectorNode* node) {
-  unlink_sector(node);
+  if (loading()) {
+    sector_index[node->number] = nullptr;
+  } else {
+    unlink_sector(node);
+  }
   for (WarpLink* link = loading() ? nullptr : warps_naming[node->number]; link != nullptr;
        link = link->same_target_next) {
     if (link->target == node) link->target = nullptr;
@@ -229,8 +245,10 @@ void prefetch_record(const SectorNode* node) {
 
 void prefetch_record_links(const SectorNode* node) {
   if (node == nullptr) return;
-  prefetch_line(node->next);
-  prefetch_line(node->prev);
+  if (!loading()) {
+    prefetch_line(node->next);
+    prefetch_line(node->prev);
+  }
   prefetch_line(node->warps_head);
   prefetch_line(node->warps_tail);
 }
@@ -275,6 +293,13 @@ void add_warp(SectorNode* node, std::uint16_t target_number) {
 }
 
 void sort_sectors() {
+  if (loading()) {
+    // Places handed out in number order put the records in that order.
+    for (SectorNode* node : sector_index) {
+      if (node != nullptr) node->order = ++last_order;
+    }
+    return;
+  }
   // The index holds every listed record under its number, so walking it in
   // number order relinks the list in one pass.
   SectorNode* last = nullptr;
@@ -293,17 +318,60 @@ void sort_sectors() {
   sector_tail = last;
 }
 
-StoreLoading::StoreLoading() { ++open_loadings; }
+namespace {
+
+// A record and its place in the list, for relinking the list in that order.
+struct Placed {
+  std::uint64_t order;
+  SectorNode* node;
+};
+
+// Room for every record twice, for the sort at the end of loading, which
+// must not fail: never more records than numbers.
+std::array<Placed, NUMBER_SPACE> placed;
+std::array<Placed, NUMBER_SPACE> placed_spare;
+
+// Sorts the first `count` of `placed` by order, least significant 16 bits
+// first; places are unique and below 2^64, and the passes stop once every
+// place has no bits left above the ones sorted.
+std::span<Placed> sort_by_order(std::size_t count) {
+  std::span<Placed> from(placed.data(), count);
+  std::span<Placed> to(placed_spare.data(), count);
+  std::uint64_t highest = 0;
+  for (const Placed& p : from) highest = std::max(highest, p.order);
+  for (unsigned shift = 0; shift < 64 && (highest >> shift) != 0; shift += 16) {
+    static std::array<std::uint32_t, 65536> starts;
+    starts.fill(0);
+    for (const Placed& p : from) ++starts[(p.order >> shift) & 0xFFFF];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : starts) sum += std::exchange(start, sum);
+    for (const Placed& p : from) to[starts[(p.order >> shift) & 0xFFFF]++] = p;
+    std::swap(from, to);
+  }
+  return from;
+}
+
+}  // namespace
+
+StoreLoading::StoreLoading() {
+  if (open_loadings++ > 0) return;
+  // The records already listed keep their order ahead of any new place.
+  last_order = 0;
+  for (SectorNode* node = sector_head; node != nullptr; node = node->next) {
+    node->order = ++last_order;
+  }
+}
 
 StoreLoading::~StoreLoading() {
   if (--open_loadings > 0) return;
   // One pass over the index: every warp of every record gets its target and
-  // its place in the ring of its number. The records lie in memory in no
-  // useful order, so the walk fetches them, and then their first warps, a
-  // few numbers ahead.
+  // its place in the ring of its number, and every record is noted with its
+  // place in the list. The records lie in memory in no useful order, so the
+  // walk fetches them, and then their first warps, a few numbers ahead.
   warps_naming.fill(nullptr);
   constexpr std::size_t RECORD_AHEAD = 16;
   constexpr std::size_t WARPS_AHEAD = 8;
+  std::size_t count = 0;
   for (std::size_t number = 0; number < NUMBER_SPACE; ++number) {
     if (number + RECORD_AHEAD < NUMBER_SPACE) prefetch_line(sector_index[number + RECORD_AHEAD]);
     if (number + WARPS_AHEAD < NUMBER_SPACE) {
@@ -311,11 +379,25 @@ StoreLoading::~StoreLoading() {
         prefetch_line(ahead->warps_head);
       }
     }
-    const SectorNode* node = sector_index[number];
+    SectorNode* node = sector_index[number];
     if (node == nullptr) continue;
+    placed[count++] = {node->order, node};
     for (WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
       link->target = sector_index[link->target_number];
       link_into_ring(link);
     }
   }
+  SectorNode* last = nullptr;
+  sector_head = nullptr;
+  for (const Placed& p : sort_by_order(count)) {
+    p.node->prev = last;
+    if (last != nullptr) {
+      last->next = p.node;
+    } else {
+      sector_head = p.node;
+    }
+    last = p.node;
+  }
+  if (last != nullptr) last->next = nullptr;
+  sector_tail = last;
 }

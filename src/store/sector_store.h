@@ -59,6 +59,9 @@ struct alignas(64) SectorNode {
   SectorNode* prev = nullptr;
   WarpLink* warps_head = nullptr;
   WarpLink* warps_tail = nullptr;
+  // The store's own: within a StoreLoading, the record's place in the list
+  // (a later record has a greater one).
+  std::uint64_t order = 0;
   Text port;
   Text planet;
   Text fighters;
@@ -86,11 +89,12 @@ SectorNode* new_sector(std::uint16_t number);
 void resolve_warps_to(std::uint16_t number, SectorNode* node);
 
 // Takes `node` out of the list (sector_head/sector_tail follow). The record's
-// own next/prev are left as they were. REQUIRES: node is in the list.
+// own next/prev are left as they were. REQUIRES: node is in the list, and no
+// StoreLoading is open.
 void unlink_sector(SectorNode* node);
 
 // Links `node`, which is in no list, in directly before `anchor`.
-// REQUIRES: anchor is in the list.
+// REQUIRES: anchor is in the list, and no StoreLoading is open.
 void insert_sector(SectorNode* node, SectorNode* anchor);
 
 // Takes `node` out of the list, clears the target of every warp that led to
@@ -148,17 +152,22 @@ void add_warp(SectorNode* node, std::uint16_t target_number);
 void sort_sectors();
 
 // A scope in which the store takes a capture's records and warps without
-// keeping warp targets: while any StoreLoading is alive, a warp's `target` may
-// be stale or null, and no warp is in the ring of the warps that name its
-// number. Everything else holds as documented above, and every operation may
-// be used. When the last StoreLoading ends, one pass over the store sets every
-// target and ring (O(65536 + records + warps); nothing can fail), so the store
-// is then exactly as it would be had no StoreLoading been opened.
+// keeping warp targets or list links: while any StoreLoading is alive, a
+// warp's `target` may be stale or null, no warp is in the ring of the warps
+// that name its number, and the list (sector_head, sector_tail and every
+// record's next and prev) is not to be walked; each record's place in it is
+// kept as a number instead. Every operation above but unlink_sector and
+// insert_sector may be used, with the effects documented. When the last
+// StoreLoading ends, one pass over the store sets every target and ring and
+// relinks the list in the order kept (O(65536 + records + warps); nothing can
+// fail), so the store is then exactly as it would be had no StoreLoading been
+// opened.
 //
 // The scan of a capture holds one: most of its displays either change their
 // sector's warps or create a record that earlier warps name, and keeping the
 // targets up to date on the way touched the warps of other sectors, scattered
-// over the whole store, for every such display.
+// over the whole store, for every such display; moving a renewed record to
+// the tail touched its two list neighbours, scattered as well.
 class StoreLoading {
  public:
   StoreLoading();
