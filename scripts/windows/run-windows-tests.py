@@ -20,7 +20,8 @@ CR CR LF. What is checked:
              accented letters in names, a long name, input = output
   bytes      captures with the line-end bytes the reader translates itself
              (lone CR, CR CR LF, NUL, 0x1A, long lines, no final line end),
-             compared with the native build's report of the same capture
+             and one large enough to be read in segments, compared with the
+             native build's report of the same capture
   console    the warp tree's glyphs on a console with code page 437 and 65001
              (wine on a pseudo-terminal)
   static     the .exe imports no MinGW runtime DLL
@@ -518,9 +519,15 @@ class Suite:
                  b"Planet: Cut short\x1a\r\n"
                  b"Sector: 9\r\n"
                  b"Port: Behind the end mark\r\n")
+    # Over 4 MiB, so that worker threads read it in segments.
+    segments = b"".join(
+        b"Sector: %d\r\nPort: Dock %d\r\nOther Ships:\r\n  Pilot %d\r\n"
+        b"Warps lead to: %d, %d\r\n\r\n" % (n % 9001 + 1, n, n, n % 97 + 1, n % 89 + 1)
+        for n in range(60000))
     captures = [
         ("CR, CR CR LF, NUL, long line, 0x1A", line_ends),
         ("no line end at the end", b"Sector: 3\r\nWarps lead to: 4\r\n\r\nSector: 4\r\nPort: Last"),
+        ("a large capture", segments),
     ]
     for name, data in captures:
       case = Case(f"capture bytes: {name}")

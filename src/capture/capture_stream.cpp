@@ -1,7 +1,12 @@
 #include "capture/capture_stream.h"
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -80,13 +85,27 @@ std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> to) cons
 std::size_t FileSource::read_at(std::uint64_t offset, std::span<char> to) const {
   std::size_t done = 0;
   while (done < to.size()) {
-    ssize_t got =
-        pread(descriptor_, to.data() + done, to.size() - done, static_cast<off_t>(offset + done));
-    if (got == 0) break;
+    std::uint64_t at = offset + done;
+#if defined(_WIN32)
+    // A read with an offset of its own leaves other threads' reads alone.
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    auto want = static_cast<DWORD>(std::min<std::size_t>(to.size() - done, 1u << 30));
+    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_));
+    if (!ReadFile(handle, to.data() + done, want, &got, &place)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw CaptureError(capture_error_message("read", path_));
+    }
+#else
+    ssize_t got = pread(descriptor_, to.data() + done, to.size() - done, static_cast<off_t>(at));
     if (got < 0) {
       if (errno == EINTR) continue;
       throw CaptureError(capture_error_message("read", path_));
     }
+#endif
+    if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   return done;

@@ -14,6 +14,7 @@
 
 #include "capture/byte_source.h"
 #include "capture/capture_reader.h"
+#include "capture/cores.h"
 #include "capture/keywords.h"
 #include "capture/segment_scan.h"
 #include "capture/spin_wait.h"
@@ -257,13 +258,13 @@ namespace {
 constexpr std::uint64_t SEGMENT_SIZE = 1 << 20;
 
 // How many workers read segments of a regular file of `size` bytes: none
-// when the capture is small or the machine has too few cores for the
-// workers and the store's thread to run side by side.
+// when the capture is small. The store's thread bounds the scan from about
+// four on; with fewer cores, one each is still quicker than the scan on two
+// threads, which reads the whole capture on one.
 std::size_t segment_workers(std::uint64_t size) {
   constexpr std::size_t MOST = 4;
-  std::size_t cores = std::thread::hardware_concurrency();
-  if (size < 4 * SEGMENT_SIZE || cores < 4) return 0;
-  return std::min(MOST, cores - 2);
+  if (size < 4 * SEGMENT_SIZE) return 0;
+  return std::min(MOST, usable_cores());
 }
 
 }  // namespace

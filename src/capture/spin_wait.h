@@ -10,7 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <thread>
+
+#include "capture/cores.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +22,7 @@ namespace spin_wait {
 // Whether spinning pays here: enough cores for every thread of a scan and
 // one to spare.
 inline bool worth_spinning() {
-  static const bool worth = std::thread::hardware_concurrency() >= 4;
+  static const bool worth = usable_cores() >= 4;
   return worth;
 }
 
