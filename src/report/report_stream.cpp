@@ -1,36 +1,26 @@
 #include "report/report_stream.h"
 
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 constexpr std::size_t BUFFER_SIZE = 1 << 20;
 }  // namespace
 
-// Writes the buffers handed to it into the file, in order, on a thread of its
-// own. The stream fills one buffer while the others wait or are written; with
-// more than two in turn, the thread finds the next one waiting when it ends a
-// write, so the copying into the file never waits for the stream to be woken.
-// A buffer is never filled while it is being written or waits for it.
+// Writes one buffer at a time into the file on a thread of its own. The
+// stream hands a buffer over and fills the other one meanwhile; handing over
+// the next waits until the last one is written, so a buffer is never filled
+// while it is being written.
 class ReportStream::FileWriter {
  public:
-  // Buffers that circulate besides the stream's own.
-  static constexpr std::size_t SPARES = 3;
-
-  explicit FileWriter(std::FILE* file) : file_(file) {
-    // Room for all of them: the stream may not have taken its next one yet.
-    free_.reserve(SPARES + 1);
-    for (std::size_t i = 0; i < SPARES; ++i) {
-      free_.push_back(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE));
-    }
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-  }
+  explicit FileWriter(std::FILE* file)
+      : file_(file),
+        spare_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)),
+        thread_([this](std::stop_token stop) { run(stop); }) {}
 
   // Stops the thread once the buffer it is writing, if any, is written.
   ~FileWriter() {
@@ -38,60 +28,49 @@ class ReportStream::FileWriter {
     thread_.join();
   }
 
-  // Hands over `size` bytes of `buffer` to be written after those handed over
-  // before, and gives back a free buffer to fill next, waiting for one.
-  // Returns null, and writes nothing more, once a write has failed.
+  // Waits for the last buffer to be written, then hands over `size` bytes of
+  // `buffer` and gives back the free buffer to fill next. Returns null, and
+  // writes nothing, when a write has failed.
   std::unique_ptr<char[]> hand_over(std::unique_ptr<char[]> buffer, std::size_t size) {
     std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return pending_ == nullptr; });
     if (failed_) return nullptr;
-    queue_[queued_ % queue_.size()] = {std::move(buffer), size};
-    ++queued_;
+    pending_ = buffer.get();
+    pending_size_ = size;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return !free_.empty() || failed_; });
-    if (failed_) return nullptr;
-    std::unique_ptr<char[]> next = std::move(free_.back());
-    free_.pop_back();
-    return next;
+    // `buffer` goes to the spare slot, to come back once written.
+    std::swap(buffer, spare_);
+    return buffer;
   }
 
-  // Waits for every buffer handed over to be written; false when any write
-  // failed.
+  // Waits for the last buffer to be written; false when any write failed.
   bool drain() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return written_ == queued_ || failed_; });
+    changed_.wait(lock, [&] { return pending_ == nullptr; });
     return !failed_;
   }
 
  private:
-  struct Pending {
-    std::unique_ptr<char[]> buffer;
-    std::size_t size = 0;
-  };
-
   void run(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop, [&] { return written_ < queued_; })) {
-      Pending& pending = queue_[written_ % queue_.size()];
-      lock.unlock();  // the stream fills and hands over others meanwhile
-      bool written = std::fwrite(pending.buffer.get(), 1, pending.size, file_) == pending.size;
+    while (changed_.wait(lock, stop, [&] { return pending_ != nullptr; })) {
+      const char* bytes = pending_;
+      std::size_t size = pending_size_;
+      lock.unlock();  // the stream fills its other buffer meanwhile
+      bool written = std::fwrite(bytes, 1, size, file_) == size;
       lock.lock();
-      ++written_;
-      free_.push_back(std::move(pending.buffer));
       if (!written) failed_ = true;
+      pending_ = nullptr;
       changed_.notify_all();
-      if (failed_) return;
     }
   }
 
   std::FILE* file_;
+  std::unique_ptr<char[]> spare_;
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  // Every buffer but the one the stream fills is waiting here, being
-  // written, or free.
-  std::array<Pending, SPARES + 1> queue_;
-  std::size_t queued_ = 0;   // buffers handed over so far
-  std::size_t written_ = 0;  // buffers written so far
-  std::vector<std::unique_ptr<char[]>> free_;
+  const char* pending_ = nullptr;  // the buffer being written, or null
+  std::size_t pending_size_ = 0;
   bool failed_ = false;
   std::jthread thread_;  // last: started once everything above is set
 };

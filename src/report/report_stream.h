@@ -6,7 +6,7 @@
 // exit status 0 would look like a complete one.
 //
 // A report to a file that outgrows the buffer is written by a thread of its
-// own while the next buffers are filled (four buffers in turn), so that the
+// own while the next buffer is filled (two buffers in turn), so that the
 // copying into the file overlaps the formatting. A write that fails there
 // is raised by the next flush or by finish(), and nothing more is written.
 #pragma once
