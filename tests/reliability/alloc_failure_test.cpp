@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/run.h"
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
+#include "capture/segment_scan.h"
 #include "reliability/alloc_hook.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
@@ -245,5 +247,52 @@ TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CAPTURES),
                          [](const auto& info) { return info.param.name; });
+
+// The segment scan allocates on its workers as well, in an order that
+// changes from run to run, so the Nth allocation is a different one each
+// time. Whichever fails, the scan either gives the whole store (a worker
+// that fails has its segment read again by the calling thread) or raises
+// std::bad_alloc with the store consistent, and nothing leaks.
+TEST(SegmentScanAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
+  std::string capture;
+  for (int i = 0; i < 12; ++i) capture += growing_capture();
+  MemorySource source(capture);
+  constexpr std::uint64_t SEGMENT = 8192;
+  constexpr std::size_t WORKERS = 3;
+  free_all_sectors();
+  scan_capture_segments(source, SEGMENT, WORKERS);
+  std::string expected = describe_store();
+  free_all_sectors();
+
+  alloc_hook::fail_nth(0);
+  std::size_t blocks_before = alloc_hook::live_blocks();
+  scan_capture_segments(source, SEGMENT, WORKERS);
+  std::size_t total = alloc_hook::count();
+  free_all_sectors();
+  ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
+
+  std::size_t out_of_memory = 0;
+  for (std::size_t nth = 1; nth <= total + 20; ++nth) {
+    alloc_hook::fail_nth(nth);
+    bool failed = false;
+    try {
+      scan_capture_segments(source, SEGMENT, WORKERS);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    alloc_hook::fail_nth(0);
+    EXPECT_TRUE(verify_store()) << "allocation " << nth;
+    if (failed) {
+      ++out_of_memory;
+    } else {
+      EXPECT_TRUE(same_bytes(expected, describe_store())) << "allocation " << nth;
+    }
+    free_all_sectors();
+    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+  }
+  EXPECT_GT(out_of_memory, 0u);
+  std::printf("segment scan: about %zu allocations; %zu runs out of memory\n", total,
+              out_of_memory);
+}
 
 }  // namespace
