@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program under valgrind memcheck on the example capture, on the
 # fixture that holds every kind of block, on a generated capture of a few
-# thousand sectors with every kind of block, and on the failure paths. Any
+# thousand sectors with every kind of block, on five copies of it in one
+# file (large enough to be parsed in segments by worker threads), and on
+# the failure paths. Any
 # leak of any kind, any invalid read or write, any use of an uninitialised
 # value fails the check.
 #
@@ -69,6 +71,12 @@ check every-block-console 0 tests/data/every_block.cap
 cmp -s "$work/every-block-console.out" tests/data/every_block.report ||
   { echo "memcheck: the every-block report differs from its expected report" >&2; failed=1; }
 check generated 0 "$work/generated.cap" "$work/generated.report"
+for copy in 1 2 3 4 5; do cat "$work/generated.cap"; done >"$work/large.cap"
+check large-in-segments 0 "$work/large.cap" "$work/large.report"
+# The same bytes through a pipe are read as a stream, on two threads.
+cat "$work/large.cap" | "$binary" /dev/stdin "$work/large-pipe.report"
+cmp -s "$work/large.report" "$work/large-pipe.report" ||
+  { echo "memcheck: the large capture's report differs from the piped one" >&2; failed=1; }
 check missing-capture 3 "$work/none.cap" "$work/none.report"
 check missing-folder 3 examples/sample.cap "$work/no/such/folder/report"
 check full-device 3 "$work/generated.cap" /dev/full

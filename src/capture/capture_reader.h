@@ -12,7 +12,9 @@
 // and never look at the store. A scan runs them on a thread of their own
 // while the calling thread applies their operations to the store, so that
 // the reading of lines and the cache misses of the store overlap; a regular
-// file's blocks are read ahead of both by a third (see CaptureStream).
+// file's blocks are read ahead of both by a third (see CaptureStream). A
+// regular file of some megabytes is parsed in segments by several threads
+// instead (segment_scan.h).
 #pragma once
 
 #include <cstdint>
@@ -23,8 +25,9 @@
 #include "capture/store_operations.h"
 
 // Reads the capture at `path` from its first line to its end into the store
-// and closes it. Raises CaptureError when the file cannot be opened or read,
-// std::bad_alloc when storage runs out.
+// and closes it: in segments on several threads when it is a regular file of
+// at least 4 MiB, as a stream otherwise. Raises CaptureError when the file
+// cannot be opened or read, std::bad_alloc when storage runs out.
 void scan_capture(const std::string& path);
 
 // The same for a capture held in memory.
