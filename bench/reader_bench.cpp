@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
 #include "capture/capture_stream.h"
+#include "capture/segment_scan.h"
 #include "capture_gen.h"
 #include "store/sector_store.h"
 
@@ -64,8 +66,10 @@ BENCHMARK(BM_ReadLinesFromFile)->Unit(benchmark::kMillisecond);
 
 // Reader, display parser and store together, on displays that replace the
 // records of a store that already holds all 65535 sectors: the state of a
-// long capture after its first pass over the universe.
-void BM_ScanReplacingDisplays(benchmark::State& state) {
+// long capture after its first pass over the universe. `scan` reads the
+// displays of the rest into the store.
+template <class Scan>
+void scan_replacing_displays(benchmark::State& state, Scan scan) {
   constexpr std::uint64_t replacing = 100000;
   static const std::string text =
       capture_text({.seed = 9, .sectors = 65535, .displays = 65535 + replacing});
@@ -81,14 +85,33 @@ void BM_ScanReplacingDisplays(benchmark::State& state) {
     free_all_sectors();
     scan_capture_bytes(first_pass);
     state.ResumeTiming();
-    scan_capture_bytes(rest);
+    scan(rest);
     benchmark::DoNotOptimize(sector_tail);
   }
   free_all_sectors();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rest.size()));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * replacing));
 }
+
+// As a stream: one thread parses, the calling thread applies.
+void BM_ScanReplacingDisplays(benchmark::State& state) {
+  scan_replacing_displays(state, [](std::string_view bytes) { scan_capture_bytes(bytes); });
+}
 BENCHMARK(BM_ScanReplacingDisplays)->Unit(benchmark::kMillisecond);
+
+// In 1 MiB segments parsed by `range(0)` workers, as a large file is read.
+void BM_ScanReplacingDisplaysInSegments(benchmark::State& state) {
+  auto workers = static_cast<std::size_t>(state.range(0));
+  scan_replacing_displays(state, [workers](std::string_view bytes) {
+    MemorySource source(bytes);
+    scan_capture_segments(source, 1 << 20, workers);
+  });
+}
+BENCHMARK(BM_ScanReplacingDisplaysInSegments)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
