@@ -150,13 +150,19 @@ CaptureStream::CaptureStream(CaptureStream&&) noexcept = default;
 CaptureStream& CaptureStream::operator=(CaptureStream&&) noexcept = default;
 CaptureStream::~CaptureStream() = default;
 
+std::optional<std::uint64_t> CaptureStream::regular_file_size() const {
+  struct stat status {};
+  if (!file_ || fstat(fileno(file_.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 void CaptureStream::start_read_ahead() {
-  if (!file_ || read_ahead_ || started_reading_) return;
   // Only a regular file: a read from a pipe or a terminal can wait for ever,
   // and the thread could then not be stopped once the capture's end mark has
   // been read.
-  struct stat status {};
-  if (fstat(fileno(file_.get()), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (read_ahead_ || started_reading_ || !regular_file_size()) return;
   try {
     read_ahead_ = std::make_unique<ReadAhead>(file_.get());
   } catch (const std::exception&) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ class CaptureStream {
 
   // The descriptor of the file the stream was opened on, or -1.
   int file_descriptor() const { return file_ ? fileno(file_.get()) : -1; }
+
+  // The size of the file the stream was opened on when it is a regular file;
+  // nothing for a pipe, a terminal, a device or a stream in memory.
+  std::optional<std::uint64_t> regular_file_size() const;
 
   // The offset in the file (or the bytes) of the next byte to be read.
   std::uint64_t position() const {

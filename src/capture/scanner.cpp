@@ -1,16 +1,14 @@
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <system_error>
 #include <thread>
-
-#include <sys/stat.h>
-
-#include <algorithm>
 
 #include "capture/byte_source.h"
 #include "capture/capture_reader.h"
@@ -271,18 +269,14 @@ std::size_t segment_workers(std::uint64_t size) {
 
 void scan_capture(const std::string& path) {
   CaptureStream capture = CaptureStream::open_file(path);
-  struct stat status {};
-  int descriptor = capture.file_descriptor();
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    auto size = static_cast<std::uint64_t>(status.st_size);
-    if (std::size_t workers = segment_workers(size); workers != 0) {
-      FileSource source(descriptor, size, path);
-      try {
-        scan_capture_segments(source, SEGMENT_SIZE, workers);
-        return;
-      } catch (const std::system_error&) {
-        // Not one worker: the capture is read as a pipe's would be.
-      }
+  std::optional<std::uint64_t> size = capture.regular_file_size();
+  if (std::size_t workers = size ? segment_workers(*size) : 0; workers != 0) {
+    FileSource source(capture.file_descriptor(), *size, path);
+    try {
+      scan_capture_segments(source, SEGMENT_SIZE, workers);
+      return;
+    } catch (const std::system_error&) {
+      // Not one worker: the capture is read as a pipe's would be.
     }
   }
   scan_capture_stream(capture);

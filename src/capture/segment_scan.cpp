@@ -213,7 +213,10 @@ class SegmentReaders {
     for (auto& thread : threads_) thread.request_stop();
   }
 
-  std::uint64_t segment_size() const { return segment_size_; }
+  // wait_for the segment that holds offset `at`.
+  const Segment& segment_at(std::uint64_t at) {
+    return wait_for(static_cast<std::size_t>(at / segment_size_));
+  }
 
   // Waits for segment `index` (at least any index asked for before) to be
   // read and returns it; the segments before it are given up.
@@ -332,9 +335,7 @@ class MeetingWatch final : public TopLevelWatch {
   bool stop_before_line(const CaptureStream& capture) override {
     std::uint64_t at = capture.position();
     if (at == from_ || at >= size_ || !capture.at_line_start()) return false;
-    const Segment& segment =
-        readers_.wait_for(static_cast<std::size_t>(at / readers_.segment_size()));
-    return segment.between_blocks_at(at).has_value();
+    return readers_.segment_at(at).between_blocks_at(at).has_value();
   }
   void block_opens(std::uint64_t) override {}
   void block_ends(std::uint64_t) override {}
@@ -378,8 +379,7 @@ void scan_capture_segments(const ByteSource& source, std::uint64_t segment_size,
   // `at` is where the true scan stands between blocks, all before it applied.
   std::uint64_t at = 0;
   while (at < size) {
-    const Segment& segment =
-        readers.wait_for(static_cast<std::size_t>(at / readers.segment_size()));
+    const Segment& segment = readers.segment_at(at);
     if (std::optional<OperationPlace> place = segment.between_blocks_at(at)) {
       apply_from(applier, segment, *place);
       if (segment.ended) break;

@@ -292,6 +292,33 @@ void add_warp(SectorNode* node, std::uint16_t target_number) {
   node->warps_tail = link;
 }
 
+namespace {
+
+// Links the records given to append() into the list in that order, from an
+// empty list; finish() sets its tail.
+class ListBuilder {
+ public:
+  ListBuilder() { sector_head = nullptr; }
+  void append(SectorNode* node) {
+    node->prev = last_;
+    if (last_ != nullptr) {
+      last_->next = node;
+    } else {
+      sector_head = node;
+    }
+    last_ = node;
+  }
+  void finish() {
+    if (last_ != nullptr) last_->next = nullptr;
+    sector_tail = last_;
+  }
+
+ private:
+  SectorNode* last_ = nullptr;
+};
+
+}  // namespace
+
 void sort_sectors() {
   if (loading()) {
     // Places handed out in number order put the records in that order.
@@ -302,20 +329,11 @@ void sort_sectors() {
   }
   // The index holds every listed record under its number, so walking it in
   // number order relinks the list in one pass.
-  SectorNode* last = nullptr;
-  for (std::size_t number = 0; number < NUMBER_SPACE; ++number) {
-    SectorNode* node = sector_index[number];
-    if (node == nullptr) continue;
-    node->prev = last;
-    if (last != nullptr) {
-      last->next = node;
-    } else {
-      sector_head = node;
-    }
-    last = node;
+  ListBuilder list;
+  for (SectorNode* node : sector_index) {
+    if (node != nullptr) list.append(node);
   }
-  if (last != nullptr) last->next = nullptr;
-  sector_tail = last;
+  list.finish();
 }
 
 namespace {
@@ -330,6 +348,7 @@ struct Placed {
 // must not fail: never more records than numbers.
 std::array<Placed, NUMBER_SPACE> placed;
 std::array<Placed, NUMBER_SPACE> placed_spare;
+std::array<std::uint32_t, 65536> digit_starts;
 
 // Sorts the first `count` of `placed` by order, least significant 16 bits
 // first; places are unique and below 2^64, and the passes stop once every
@@ -340,12 +359,11 @@ std::span<Placed> sort_by_order(std::size_t count) {
   std::uint64_t highest = 0;
   for (const Placed& p : from) highest = std::max(highest, p.order);
   for (unsigned shift = 0; shift < 64 && (highest >> shift) != 0; shift += 16) {
-    static std::array<std::uint32_t, 65536> starts;
-    starts.fill(0);
-    for (const Placed& p : from) ++starts[(p.order >> shift) & 0xFFFF];
+    digit_starts.fill(0);
+    for (const Placed& p : from) ++digit_starts[(p.order >> shift) & 0xFFFF];
     std::uint32_t sum = 0;
-    for (std::uint32_t& start : starts) sum += std::exchange(start, sum);
-    for (const Placed& p : from) to[starts[(p.order >> shift) & 0xFFFF]++] = p;
+    for (std::uint32_t& start : digit_starts) sum += std::exchange(start, sum);
+    for (const Placed& p : from) to[digit_starts[(p.order >> shift) & 0xFFFF]++] = p;
     std::swap(from, to);
   }
   return from;
@@ -387,17 +405,7 @@ StoreLoading::~StoreLoading() {
       link_into_ring(link);
     }
   }
-  SectorNode* last = nullptr;
-  sector_head = nullptr;
-  for (const Placed& p : sort_by_order(count)) {
-    p.node->prev = last;
-    if (last != nullptr) {
-      last->next = p.node;
-    } else {
-      sector_head = p.node;
-    }
-    last = p.node;
-  }
-  if (last != nullptr) last->next = nullptr;
-  sector_tail = last;
+  ListBuilder list;
+  for (const Placed& p : sort_by_order(count)) list.append(p.node);
+  list.finish();
 }
