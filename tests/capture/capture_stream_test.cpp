@@ -104,6 +104,10 @@ TEST(CaptureStreamTest, LongLinesArriveInPiecesOf511Bytes) {
   reads = reads_of(std::string(511, 'y'));
   EXPECT_EQ(reads, (std::vector<std::string>{std::string(511, 'y') + " eof"}));
 
+  // 511 bytes and a plain line feed: a full piece, then the line feed alone.
+  reads = reads_of(std::string(511, 'v') + "\n");
+  EXPECT_EQ(reads, (std::vector<std::string>{std::string(511, 'v'), "\\n", "none eof"}));
+
   // 510 bytes and a line feed fit one read; CR LF counts as one byte.
   reads = reads_of(std::string(510, 'z') + "\r\n");
   EXPECT_EQ(reads, (std::vector<std::string>{std::string(510, 'z') + "\\n", "none eof"}));

@@ -83,6 +83,23 @@ TEST_F(ReportWriterTest, WriteReportToAFileAndItsFailures) {
   }
 }
 
+TEST(ReportStreamTest, TreeNumbersHaveAtLeastThreeDigits) {
+  struct Case {
+    std::uint16_t number;
+    std::string_view written;
+  } cases[] = {
+      {1, "001"},   {9, "009"},   {10, "010"},    {99, "099"},
+      {100, "100"}, {999, "999"}, {1000, "1000"}, {65535, "65535"},
+  };
+  for (const Case& c : cases) {
+    std::string memory;
+    ReportStream out(&memory);
+    out.write_number_padded(c.number);
+    out.finish();
+    EXPECT_EQ(memory, c.written) << c.number;
+  }
+}
+
 TEST(ReportStreamTest, LargeWritesPassThroughTheBufferIntact) {
   std::string memory;
   ReportStream out(&memory);
