@@ -1,16 +1,19 @@
-// The capture reader's hot paths: the line reader alone, from memory and from
-// a file, and the whole scan (reader, display parser and store) of displays
-// that replace records of all 65535 sectors.
+// The capture reader's hot paths: the line reader alone, the parse of a
+// capture into batches on one thread, and the whole reading (the pipeline's
+// workers, its appliers and the store) of displays that replace records of
+// all 65535 sectors, from memory and from a file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
-#include "capture/capture_stream.h"
-#include "capture/segment_scan.h"
+#include "capture/capture_scan.h"
+#include "capture/chunk_parse.h"
+#include "capture/chunk_source.h"
+#include "capture/line_reader.h"
+#include "capture/pipeline.h"
 #include "capture_gen.h"
 #include "store/sector_store.h"
 
@@ -22,28 +25,76 @@ const std::string& capture() {
   return text;
 }
 
-std::size_t count_lines(CaptureStream& stream) {
-  LineBuffer line;
-  std::size_t lines = 0;
-  while (!stream.eof()) {
-    if (stream.read_line(line)) ++lines;
-  }
-  return lines;
-}
-
-// The stream takes a copy of the bytes, which counts in the time: it is what
-// a run from memory pays.
-void BM_ReadLinesFromMemory(benchmark::State& state) {
+void BM_ReadLines(benchmark::State& state) {
   const std::string& text = capture();
   for (auto _ : state) {
-    CaptureStream stream(text);
-    benchmark::DoNotOptimize(count_lines(stream));
+    MemoryFeed feed(text);
+    LineReader in(feed);
+    LineBuffer line;
+    std::size_t lines = 0;
+    while (in.read_line(line)) ++lines;
+    benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadLinesFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLinesFromFile(benchmark::State& state) {
+// What one worker does: parse chunks of 256 KiB into batches.
+void BM_ParseChunks(benchmark::State& state) {
+  const std::string& text = capture();
+  constexpr std::size_t CHUNK = std::size_t{256} << 10;
+  ChunkParse parse(CHUNK);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < text.size(); at += CHUNK) {
+      std::string_view chunk = std::string_view(text).substr(at, CHUNK);
+      parse_chunk(chunk, at, at + CHUNK >= text.size(), parse);
+      benchmark::DoNotOptimize(parse.batch.size());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseChunks)->Unit(benchmark::kMillisecond);
+
+// The whole reading of displays that replace the records of a store that
+// already holds all 65535 sectors: the state of a long capture after its
+// first pass over the universe, with `range(0)` workers and `range(1)`
+// appliers.
+void BM_ScanReplacingDisplays(benchmark::State& state) {
+  constexpr std::uint64_t replacing = 100000;
+  static const std::string text =
+      capture_text({.seed = 9, .sectors = 65535, .displays = 65535 + replacing});
+  // The first pass over the universe ends where display 65536 begins.
+  std::size_t split = 0;
+  for (int display = 0; display <= 65535; ++display) {
+    split = text.find("Sector: ", split + 1);
+  }
+  std::string_view first_pass(text.data(), split);
+  std::string_view rest(text.data() + split, text.size() - split);
+  ReadingSettings settings{.workers = static_cast<std::size_t>(state.range(0)),
+                           .appliers = static_cast<std::size_t>(state.range(1))};
+  for (auto _ : state) {
+    state.PauseTiming();
+    SectorStore store;
+    scan_capture_bytes(store, first_pass);
+    state.ResumeTiming();
+    MemoryChunkSource source(rest);
+    read_in_chunks(source, "bench", store, settings);
+    state.PauseTiming();
+    benchmark::DoNotOptimize(store.sector_tail());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rest.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * replacing));
+}
+BENCHMARK(BM_ScanReplacingDisplays)
+    ->Args({1, 1})
+    ->Args({2, 2})
+    ->Args({4, 4})
+    ->ArgNames({"workers", "appliers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A whole capture file, read as the program reads it.
+void BM_ScanFile(benchmark::State& state) {
   const std::string& text = capture();
   std::filesystem::path path = std::filesystem::temp_directory_path() / "korvaxen_reader_bench.cap";
   {
@@ -56,62 +107,14 @@ void BM_ReadLinesFromFile(benchmark::State& state) {
     std::fclose(file);
   }
   for (auto _ : state) {
-    CaptureStream stream = CaptureStream::open_file(path.string());
-    benchmark::DoNotOptimize(count_lines(stream));
+    SectorStore store;
+    scan_capture(store, path.string());
+    benchmark::DoNotOptimize(store.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ReadLinesFromFile)->Unit(benchmark::kMillisecond);
-
-// Reader, display parser and store together, on displays that replace the
-// records of a store that already holds all 65535 sectors: the state of a
-// long capture after its first pass over the universe. `scan` reads the
-// displays of the rest into the store.
-template <class Scan>
-void scan_replacing_displays(benchmark::State& state, Scan scan) {
-  constexpr std::uint64_t replacing = 100000;
-  static const std::string text =
-      capture_text({.seed = 9, .sectors = 65535, .displays = 65535 + replacing});
-  // The first pass over the universe ends where display 65536 begins.
-  std::size_t split = 0;
-  for (int display = 0; display <= 65535; ++display) {
-    split = text.find("Sector: ", split + 1);
-  }
-  std::string_view first_pass(text.data(), split);
-  std::string_view rest(text.data() + split, text.size() - split);
-  for (auto _ : state) {
-    state.PauseTiming();
-    free_all_sectors();
-    scan_capture_bytes(first_pass);
-    state.ResumeTiming();
-    scan(rest);
-    benchmark::DoNotOptimize(sector_tail);
-  }
-  free_all_sectors();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rest.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * replacing));
-}
-
-// As a stream: one thread parses, the calling thread applies.
-void BM_ScanReplacingDisplays(benchmark::State& state) {
-  scan_replacing_displays(state, [](std::string_view bytes) { scan_capture_bytes(bytes); });
-}
-BENCHMARK(BM_ScanReplacingDisplays)->Unit(benchmark::kMillisecond);
-
-// In 1 MiB segments parsed by `range(0)` workers, as a large file is read.
-void BM_ScanReplacingDisplaysInSegments(benchmark::State& state) {
-  auto workers = static_cast<std::size_t>(state.range(0));
-  scan_replacing_displays(state, [workers](std::string_view bytes) {
-    MemorySource source(bytes);
-    scan_capture_segments(source, 1 << 20, workers);
-  });
-}
-BENCHMARK(BM_ScanReplacingDisplaysInSegments)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,13 +14,14 @@
 
 namespace {
 
-// Reads a capture of `sectors` sectors, four displays for each, and sorts it
-// as a run does.
-void build_store(std::uint32_t sectors) {
-  free_all_sectors();
+// The store of a capture of `sectors` sectors, four displays for each,
+// sorted as a run sorts it.
+SectorStore read_store(std::uint32_t sectors) {
   std::string text = capture_text({.seed = 11, .sectors = sectors, .displays = 4ull * sectors});
-  scan_capture_bytes(text);
-  sort_sectors();
+  SectorStore store;
+  scan_capture_bytes(store, text);
+  store.sort_sectors();
+  return store;
 }
 
 struct NullFile {
@@ -33,35 +34,39 @@ struct NullFile {
 // `write` is one of the report's sections, or all of them.
 template <class Write>
 void run_writer(benchmark::State& state, Write write) {
-  build_store(static_cast<std::uint32_t>(state.range(0)));
+  SectorStore store = read_store(static_cast<std::uint32_t>(state.range(0)));
   std::string bytes;
   {
     ReportStream counting(&bytes);
-    write(counting);
+    write(store, counting);
     counting.finish();
   }
   NullFile sink;
   for (auto _ : state) {
     ReportStream out(sink.file, "/dev/null");
-    write(out);
+    write(store, out);
     out.finish();
   }
   state.SetComplexityN(static_cast<std::int64_t>(bytes.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["report_bytes"] = static_cast<double>(bytes.size());
-  free_all_sectors();
 }
 
 void BM_WriteReport(benchmark::State& state) {
-  run_writer(state, [](ReportStream& out) { write_report_sections(out, CP437_GLYPHS); });
+  run_writer(state, [](const SectorStore& store, ReportStream& out) {
+    write_report_sections(store, out, CP437_GLYPHS);
+  });
 }
 
 void BM_WriteSectorDetails(benchmark::State& state) {
-  run_writer(state, [](ReportStream& out) { write_sector_details(out); });
+  run_writer(state,
+             [](const SectorStore& store, ReportStream& out) { write_sector_details(store, out); });
 }
 
 void BM_WriteWarpTree(benchmark::State& state) {
-  run_writer(state, [](ReportStream& out) { write_warp_tree(out, sector_head, CP437_GLYPHS); });
+  run_writer(state, [](const SectorStore& store, ReportStream& out) {
+    write_warp_tree(out, store.sector_head(), CP437_GLYPHS);
+  });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

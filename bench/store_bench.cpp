@@ -1,19 +1,23 @@
 // The store's operations on a store of N sectors, each with three warps, N up
-// to all 65535 numbers, with their complexity over N: every operation must
-// come out O(1). The fit is made against O(1) (against O(N) for the sort);
-// its RMS tells how far the times stray from it.
+// to all 65535 numbers, with their complexity over N: the loader's
+// operations must come out O(1), finishing a load and sorting O(N).
 //
 // The complexity runs visit the sectors in the order they were created, with
 // warps to the sectors that follow, so that the fit measures the work that
 // an operation does and not the size of the cache: a hidden walk over the
 // store would still show as O(N). The Random runs at 65535 sectors visit
 // random sectors with warps to random sectors, as a long capture does; their
-// time is what the cache misses cost.
+// time is what the cache misses cost. BM_ApplyDisplays shows what applying a
+// capture's displays costs on one thread and in parts on several.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "store/sector_batch.h"
+#include "store/sector_loader.h"
 #include "store/sector_store.h"
 
 namespace {
@@ -46,38 +50,38 @@ struct Visits {
   std::uint16_t target(std::size_t i) const { return targets[i & (SEQUENCE - 1)]; }
 };
 
-// Empties the store and fills it with sectors 1..n, each with three warps:
-// created in random order with random targets, or in order with warps to
-// the next three sectors.
-void build_store(std::uint32_t n, bool random) {
-  free_all_sectors();
+// Sectors 1..n, each with three warps: created in random order with random
+// targets, or in order with warps to the next three sectors.
+void fill(SectorLoader& loader, std::uint32_t n, bool random) {
   std::vector<std::uint16_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) order[i] = static_cast<std::uint16_t>(i + 1);
   if (random) {
     for (std::uint32_t i = n; i > 1; --i) std::swap(order[i - 1], order[mix(i) % i]);
   }
   for (std::uint32_t i = 0; i < n; ++i) {
-    SectorNode* node = new_sector(order[i]);
+    SectorNode* node = loader.new_sector(order[i]);
     for (std::uint32_t w = 1; w <= 3; ++w) {
       std::uint64_t to = random ? mix(3 * i + w + 7 * SEQUENCE) : order[i] + w - 1;
-      add_warp(node, static_cast<std::uint16_t>(1 + to % n));
+      loader.add_warp(node, static_cast<std::uint16_t>(1 + to % n));
     }
   }
 }
 
+// A store of N sectors and a loader that holds it, as while a capture is
+// read.
 struct Setup {
   std::uint32_t n;
   bool random;
   Visits visits;
+  SectorStore store;
+  std::unique_ptr<SectorLoader> loader;
   explicit Setup(benchmark::State& state)
       : n(static_cast<std::uint32_t>(state.range(0))),
         random(state.range(1) != 0),
-        visits(n, random) {
-    build_store(n, random);
+        visits(n, random),
+        loader(std::make_unique<SectorLoader>(store)) {
+    fill(*loader, n, random);
   }
-  Setup(const Setup&) = delete;
-  Setup& operator=(const Setup&) = delete;
-  ~Setup() { free_all_sectors(); }
 };
 
 void count(benchmark::State& state) {
@@ -87,50 +91,23 @@ void count(benchmark::State& state) {
 
 void BM_FindSector(benchmark::State& state) {
   Setup setup(state);
+  setup.loader->finish();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(find_sector(setup.visits.number(i++)));
+  for (auto _ : state) benchmark::DoNotOptimize(setup.store.find_sector(setup.visits.number(i++)));
   count(state);
 }
 
-// A display replacing a record the long way: delete_sector, new_sector and
+// A display replacing a record, as the loader does it: renew_sector and
 // three add_warp.
-void BM_DeleteNewSector(benchmark::State& state) {
-  Setup setup(state);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::uint16_t number = setup.visits.number(i);
-    delete_sector(find_sector(number));
-    SectorNode* node = new_sector(number);
-    for (int w = 0; w < 3; ++w) add_warp(node, setup.visits.target(3 * i + w));
-    ++i;
-  }
-  count(state);
-}
-
-// The same replacement as the display reader does it: renew_sector and three
-// add_warp.
 void BM_RenewSector(benchmark::State& state) {
   Setup setup(state);
+  SectorLoader& loader = *setup.loader;
   std::size_t i = 0;
   for (auto _ : state) {
-    SectorNode* node = renew_sector(find_sector(setup.visits.number(i)));
-    for (int w = 0; w < 3; ++w) add_warp(node, setup.visits.target(3 * i + w));
+    SectorNode* node = loader.renew_sector(loader.find_sector(setup.visits.number(i)));
+    for (int w = 0; w < 3; ++w) loader.add_warp(node, setup.visits.target(3 * i + w));
     ++i;
   }
-  count(state);
-}
-
-// new_sector of a number that warps of other sectors name, then
-// delete_sector: both walk the warps of the number.
-void BM_NewDeleteNamedSector(benchmark::State& state) {
-  Setup setup(state);
-  // The visited sectors are taken out first; other sectors' warps still name
-  // their numbers.
-  for (std::uint16_t number : setup.visits.numbers) {
-    if (SectorNode* node = find_sector(number)) delete_sector(node);
-  }
-  std::size_t i = 0;
-  for (auto _ : state) delete_sector(new_sector(setup.visits.number(i++)));
   count(state);
 }
 
@@ -140,11 +117,12 @@ void BM_NewDeleteNamedSector(benchmark::State& state) {
 void BM_AddWarp(benchmark::State& state) {
   Setup setup(state);
   std::vector<SectorNode*> nodes;
-  for (std::uint16_t number : setup.visits.numbers) nodes.push_back(find_sector(number));
+  for (std::uint16_t number : setup.visits.numbers)
+    nodes.push_back(setup.loader->find_sector(number));
   std::size_t mask = setup.random ? SEQUENCE - 1 : 1023;
   std::size_t i = 0;
   for (auto _ : state) {
-    add_warp(nodes[i & mask], setup.visits.target(i));
+    setup.loader->add_warp(nodes[i & mask], setup.visits.target(i));
     ++i;
   }
   count(state);
@@ -162,9 +140,7 @@ void at_random(benchmark::internal::Benchmark* b) { b->Args({ALL, 1}); }
   BENCHMARK(name)->Apply(at_random)->ArgNames({"n", "random"})
 
 STORE_BENCHMARK(BM_FindSector);
-STORE_BENCHMARK(BM_DeleteNewSector);
 STORE_BENCHMARK(BM_RenewSector);
-STORE_BENCHMARK(BM_NewDeleteNamedSector);
 BENCHMARK(BM_AddWarp)
     ->Apply(in_order)
     ->Iterations(1 << 20)
@@ -172,37 +148,90 @@ BENCHMARK(BM_AddWarp)
     ->ArgNames({"n", "random"});
 BENCHMARK(BM_AddWarp)->Apply(at_random)->Iterations(1 << 20)->ArgNames({"n", "random"});
 
+// finish() of a load of N random sectors: every warp's target set and the
+// list linked, one pass over the index and a sort of the records.
+void BM_FinishLoading(benchmark::State& state) {
+  auto n = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SectorStore store;
+    SectorLoader loader(store);
+    fill(loader, n, true);
+    state.ResumeTiming();
+    loader.finish();
+    state.PauseTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FinishLoading)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65535)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
 // sort_sectors on a list in descending order, the worst case of a capture
 // read from the highest sector down.
 void BM_SortSectorsDescending(benchmark::State& state) {
   auto n = static_cast<std::uint32_t>(state.range(0));
-  free_all_sectors();
-  for (std::uint32_t number = n; number >= 1; --number) {
-    new_sector(static_cast<std::uint16_t>(number));
-  }
-  std::vector<SectorNode*> nodes;
   for (auto _ : state) {
     state.PauseTiming();
-    // Back into descending order: each record in turn to the head.
-    nodes.clear();
-    for (SectorNode* node = sector_head; node != nullptr; node = node->next) nodes.push_back(node);
-    for (SectorNode* node : nodes) {
-      if (node == sector_head) continue;
-      unlink_sector(node);
-      insert_sector(node, sector_head);
+    SectorStore store;
+    {
+      SectorLoader loader(store);
+      for (std::uint32_t number = n; number >= 1; --number) {
+        loader.new_sector(static_cast<std::uint16_t>(number));
+      }
     }
     state.ResumeTiming();
-    sort_sectors();
+    store.sort_sectors();
+    state.PauseTiming();
+    if (store.sector_head()->number != 1) state.SkipWithError("not sorted");
   }
-  if (sector_head->number != 1) state.SkipWithError("not sorted");
   state.SetComplexityN(state.range(0));
-  free_all_sectors();
 }
 BENCHMARK(BM_SortSectorsDescending)
     ->RangeMultiplier(4)
     ->Range(1024, 65535)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
+
+// Displays that replace random records of a full universe, each with a
+// port, a planet, fighters, three ships and three warps, applied by a loader
+// of `range(0)` parts, each part on a thread of its own, as the pipeline's
+// appliers do.
+void BM_ApplyDisplays(benchmark::State& state) {
+  constexpr std::size_t DISPLAYS = 200000;
+  auto parts = static_cast<std::size_t>(state.range(0));
+  SectorBatch batch;
+  for (std::size_t i = 0; i < DISPLAYS; ++i) {
+    batch.display(static_cast<std::uint16_t>(1 + mix(i) % ALL));
+    batch.port("Dock, Class 2 (BSB)");
+    batch.planet("World (M)");
+    batch.fighters("1,200 (Rogue Mercenaries) [Offensive]");
+    for (std::size_t ship = 0; ship < 3; ++ship) batch.ship(ship, "  Pilot, w/ 300 ftrs, in Hull");
+    for (std::size_t w = 0; w < 3; ++w) {
+      batch.warp(static_cast<std::uint16_t>(1 + mix(i * 3 + w + SEQUENCE) % ALL));
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<SectorStore>();
+    auto loader = std::make_unique<SectorLoader>(*store, parts);
+    fill(*loader, ALL, true);
+    state.ResumeTiming();
+    std::vector<std::thread> threads;
+    for (std::size_t part = 0; part < parts; ++part) {
+      threads.emplace_back([&, part] { loader->apply_part(part, batch.bytes(), 0, 1); });
+    }
+    for (auto& thread : threads) thread.join();
+    state.PauseTiming();
+    loader.reset();
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DISPLAYS));
+}
+BENCHMARK(BM_ApplyDisplays)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,23 +1,27 @@
-// libFuzzer harness: the fuzzer's bytes are a capture, run through the whole
-// pipeline the program runs (scan, sort, report into memory, free).
+// libFuzzer harness: the fuzzer's bytes are a capture, run through what the
+// program runs (read, sort, the report into memory).
 //
 // Besides the sanitizers' own checks, the harness traps when a report breaks
 // a rule that holds for every capture: no text keeps a form feed (the reader
 // strips them), so a report holds exactly the four page breaks between its
 // five sections; the sorted list is strictly ascending; and writing the same
-// store twice gives the same bytes, since the warp tree clears its own marks.
-// It also reads the capture again in small segments on worker threads,
-// which must give the same report as the reading from start to end.
+// store twice gives the same bytes. It also reads the capture in small
+// chunks on several threads, and on the calling thread alone, each of which
+// must give the store that reading every line in order on one thread gives.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
-#include "capture/segment_scan.h"
+#include "capture/capture_scan.h"
+#include "capture/chunk_source.h"
+#include "capture/line_reader.h"
+#include "capture/pipeline.h"
 #include "report/report_format.h"
 #include "report/report_writer.h"
+#include "store/sector_batch.h"
+#include "store/sector_loader.h"
 #include "store/sector_store.h"
 
 namespace {
@@ -26,35 +30,53 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-bool list_is_ascending() {
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
+bool list_is_ascending(const SectorStore& store) {
+  for (const SectorNode* node = store.sector_head(); node != nullptr; node = node->next) {
     if (node->next != nullptr && node->next->number <= node->number) return false;
     if (node->next != nullptr && node->next->prev != node) return false;
   }
   return true;
 }
 
+// The report of the store, sorted.
+std::string sorted_report(SectorStore& store) {
+  store.sort_sectors();
+  require(list_is_ascending(store));
+  return render_report(store);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view capture(reinterpret_cast<const char*>(data), size);
-  free_all_sectors();
-  scan_capture_bytes(capture);
-  sort_sectors();
-  require(list_is_ascending());
-  std::string report = render_report();
+  SectorStore store;
+  scan_capture_bytes(store, capture);
+  std::string report = sorted_report(store);
   require(std::string_view(report).starts_with(PLANET_LIST_HEADING));
   std::size_t page_breaks = 0;
   for (char c : report) page_breaks += c == '\f';
   require(page_breaks == 4);
-  require(render_report() == report);
-  free_all_sectors();
+  require(render_report(store) == report);
 
-  // Segments of 1 to 97 bytes, so that their boundaries fall everywhere.
-  MemorySource source(capture);
-  scan_capture_segments(source, 1 + size * 7919 % 97, 2);
-  sort_sectors();
-  require(render_report() == report);
-  free_all_sectors();
+  // Every line in order on this thread, into one batch.
+  {
+    MemoryFeed feed(capture);
+    LineReader in(feed);
+    SectorBatch batch;
+    scan_lines(in, batch);
+    SectorStore alone;
+    SectorLoader(alone).apply(batch.bytes());
+    require(sorted_report(alone) == report);
+  }
+  // Chunks of 1 to 97 bytes, so that their boundaries fall everywhere, on
+  // two workers and two appliers, and on the calling thread alone.
+  for (bool threads : {true, false}) {
+    MemoryChunkSource source(capture);
+    SectorStore chunked;
+    read_in_chunks(
+        source, "fuzz", chunked,
+        {.chunk_size = 1 + size * 7919 % 97, .workers = 2, .appliers = 2, .threads = threads});
+    require(sorted_report(chunked) == report);
+  }
   return 0;
 }

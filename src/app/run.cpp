@@ -33,10 +33,10 @@ int run_korvaxen(std::span<const char* const> args) {
   int status = EXIT_OK;
   try {
     std::string output = args.size() == 2 ? std::string("con") : std::string(args[2]);
-    free_all_sectors();  // the run starts from an empty store
-    scan_capture(args[1]);
-    sort_sectors();
-    write_report(output);
+    SectorStore store;
+    scan_capture(store, args[1]);
+    store.sort_sectors();
+    write_report(store, output);
   } catch (const CaptureError& failure) {
     print(failure.what());
     status = EXIT_FAILURE_STATUS;
@@ -47,7 +47,6 @@ int run_korvaxen(std::span<const char* const> args) {
     print("\nOut of memory\n");
     status = EXIT_FAILURE_STATUS;
   }
-  free_all_sectors();
   std::fflush(stdout);
   return status;
 }

@@ -13,6 +13,6 @@ extern const std::array<std::string_view, 22> USAGE_LINES;
 // 3 after a failure. With fewer than two arguments it prints the usage text
 // and touches nothing else. Otherwise it reads the capture named by args[1]
 // into the store, sorts it, writes the report to args[2] (the console when
-// there is none; later arguments are ignored) and frees the store. A failure
-// prints its one message on the standard output. Never ends the process.
+// there is none; later arguments are ignored). A failure prints its one
+// message on the standard output. Never ends the process.
 int run_korvaxen(std::span<const char* const> args);

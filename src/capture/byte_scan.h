@@ -1,9 +1,10 @@
-// Word-at-a-time searches for the few bytes the capture readers stop at.
+// The bytes on which the line reader must decide something, and the search
+// for the next of them.
 //
 // A capture is mostly plain text between the bytes that need a decision, so
-// the readers test sixteen bytes at once where the processor has SSE2 (every
-// x86-64 does), eight at once elsewhere, and only look at single bytes in the
-// word that holds a hit. The eight-byte result never depends on the byte
+// the search tests sixteen bytes at once where the processor has SSE2 (every
+// x86-64 does), eight at once elsewhere, and looks at single bytes only in
+// the word that holds a hit. The eight-byte test never depends on the byte
 // order: a word only tells whether it holds a hit, never where.
 #pragma once
 
@@ -18,44 +19,51 @@
 
 namespace byte_scan {
 
+// A line feed ends a line, a carriage return may be dropped before one, 0x1A
+// ends the data, a NUL ends a line's text, and a form feed is noted so that
+// the cleaning of the line knows to look for it.
+constexpr bool is_special(char c) {
+  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f';
+}
+
 inline constexpr std::uint64_t ONES = 0x0101010101010101u;
 inline constexpr std::uint64_t HIGHS = 0x8080808080808080u;
 
-// Nonzero exactly when some byte of `word` is zero.
-constexpr std::uint64_t has_zero(std::uint64_t word) { return (word - ONES) & ~word & HIGHS; }
-
 // Nonzero exactly when some byte of `word` equals `c`.
 constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char c) {
-  return has_zero(word ^ (ONES * c));
+  std::uint64_t x = word ^ (ONES * c);
+  return (x - ONES) & ~x & HIGHS;
 }
 
-inline std::uint64_t load_word(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The index of the first byte of `bytes` that is `a` or `b`, or `size`.
-inline std::size_t find_either(const char* bytes, std::size_t size, char a, char b) {
+// The number of bytes at the start of `from`, at most `size`, that are not
+// special.
+inline std::size_t ordinary_run(const char* from, std::size_t size) {
   std::size_t at = 0;
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(a);
-  const __m128i second = _mm_set1_epi8(b);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i end_mark = _mm_set1_epi8('\x1A');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i form_feed = _mm_set1_epi8('\f');
   for (; at + 16 <= size; at += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, first), _mm_cmpeq_epi8(chunk, second));
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, form_feed));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
   }
 #endif
   for (; at + 8 <= size; at += 8) {
-    std::uint64_t word = load_word(bytes + at);
-    if ((has_byte(word, static_cast<unsigned char>(a)) |
-         has_byte(word, static_cast<unsigned char>(b))) != 0) {
+    std::uint64_t word;
+    std::memcpy(&word, from + at, sizeof word);
+    if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_byte(word, 0) |
+         has_byte(word, '\f')) != 0) {
       break;
     }
   }
-  while (at < size && bytes[at] != a && bytes[at] != b) ++at;
+  while (at < size && !is_special(from[at])) ++at;
   return at;
 }
 

@@ -3,26 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "capture/byte_scan.h"
-
 void strip_line(LineBuffer& line) {
-  // Nearly every line's only such byte is its closing line feed: drop that
-  // first, and search the rest only when a form feed may be there, so that
-  // the usual line is read once and moved not at all. A viewed line never
-  // holds a form feed, so only lines in `bytes` are ever changed.
-  std::size_t length = line.length;
-  if (length != 0 && line.text()[length - 1] == '\n') --length;
-  if (!line.may_hold_form_feed || line.view != nullptr) {
-    line.length = length;
-    return;
-  }
+  // Nearly every line has neither byte: its reader left the line feed out and
+  // saw no form feed, so the usual line is neither searched nor moved. A
+  // viewed line never holds a form feed, so only lines in `bytes` change.
+  if (!line.may_hold_form_feed || line.view != nullptr) return;
   char* begin = line.bytes.data();
-  char* end = begin + length;
-  char* first =
-      begin + byte_scan::find_either(begin, static_cast<std::size_t>(end - begin), '\f', '\n');
-  if (first != end) {
-    end = std::remove_if(first, end, [](char c) { return c == '\f' || c == '\n'; });
-  }
+  char* end =
+      std::remove_if(begin, begin + line.length, [](char c) { return c == '\f' || c == '\n'; });
   line.length = static_cast<std::size_t>(end - begin);
 }
 

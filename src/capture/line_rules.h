@@ -10,16 +10,15 @@
 
 inline constexpr std::size_t LINE_BUFFER_SIZE = 512;
 
-// One line of the capture, or one piece of a longer line, as read_line left
-// it: at most LINE_BUFFER_SIZE - 1 bytes, the line feed included when the
-// line had one within them.
+// One line of the capture, or one piece of a longer line, as a LineReader
+// left it: at most LINE_BUFFER_SIZE - 1 bytes of translated text, the line
+// feed that ended it counted among them but left out of the text.
 struct LineBuffer {
   // Left uninitialised: a reader makes one per block it reads, and only the
   // bytes that a read stored are ever looked at.
   std::array<char, LINE_BUFFER_SIZE> bytes;
   // Null while the text is in `bytes`; otherwise the text lies in the
-  // capture stream's buffer, as read_line left it there (no form feed, no
-  // NUL, a line feed at its end).
+  // reader's own bytes, as read_line left it there (no form feed, no NUL).
   const char* view = nullptr;
   // Bytes up to the first NUL: a NUL ends the line's text for every step
   // after reading, though the bytes behind it were read as part of the line.
@@ -32,8 +31,8 @@ struct LineBuffer {
 };
 
 // Removes every form feed and line feed from the line's text, wherever they
-// stand. Carriage returns, tabs and blanks stay. A line that read_line filled
-// holds a line feed only at its end, and a form feed only when it says so.
+// stand. Carriage returns, tabs and blanks stay. A line that a LineReader
+// filled holds no line feed, and a form feed only when it says so.
 void strip_line(LineBuffer& line);
 
 // True when `text` begins with `keyword`, byte for byte, case included.

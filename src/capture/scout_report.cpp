@@ -1,11 +1,11 @@
 #include <algorithm>
 
-#include "capture/capture_reader.h"
+#include "capture/capture_scan.h"
 #include "capture/keywords.h"
 
 namespace {
 
-void read_mine_line(std::string_view rest, OperationWriter& out) {
+void read_mine_line(std::string_view rest, SectorBatch& out) {
   auto word = next_token(rest, MINE_NUMBER_DELIMITERS);
   std::uint16_t number = word ? read_number(*word) : 0;
   if (number != 0) out.report_mine(number);
@@ -13,7 +13,7 @@ void read_mine_line(std::string_view rest, OperationWriter& out) {
 
 // A sector line: "Sector:", the number, then a tag word that says what the
 // rest of the line is. A line without a known tag only makes the sector known.
-void read_sector_line(std::string_view rest, OperationWriter& out) {
+void read_sector_line(std::string_view rest, SectorBatch& out) {
   auto word = next_token(rest, SECTOR_NUMBER_DELIMITERS);
   std::uint16_t number = word ? read_number(*word) : 0;
   if (number == 0) return;
@@ -40,7 +40,7 @@ void read_sector_line(std::string_view rest, OperationWriter& out) {
 
 }  // namespace
 
-void parse_scout_report(CaptureStream& capture, OperationWriter& out) {
+void parse_scout_report(LineReader& capture, SectorBatch& out) {
   LineBuffer line;
   while (!capture.eof() && capture.read_line(line)) {
     strip_line(line);
@@ -62,7 +62,5 @@ void parse_scout_report(CaptureStream& capture, OperationWriter& out) {
       default:  // an ending keyword, or a line that is no report line
         return;
     }
-    // Each line's change stands on its own, as when it was applied on reading.
-    out.commit();
   }
 }

@@ -1,8 +1,8 @@
 #include <array>
 
-#include "capture/capture_reader.h"
+#include "capture/capture_scan.h"
 #include "capture/keywords.h"
-#include "store/sector_store.h"
+#include "store/ship_slots.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ bool is_warp_delimiter(char c) { return WARP_DELIMITER_TABLE[static_cast<unsigne
 
 // The tokens that next_token with WARP_DELIMITERS gives, read in one pass:
 // nearly every display has a warp list, so this is the reader's hottest loop.
-void add_warps_from(OperationWriter& out, std::string_view list) {
+void add_warps_from(SectorBatch& out, std::string_view list) {
   const char* at = list.data();
   const char* end = at + list.size();
   for (;;) {
@@ -31,7 +31,7 @@ void add_warps_from(OperationWriter& out, std::string_view list) {
 
 // Reads the ship lines behind "Other Ships:" into the slots from the first on,
 // and takes the warps of the line that stops the list when it is a warp line.
-void read_ship_list(OperationWriter& out, CaptureStream& capture, LineBuffer& line) {
+void read_ship_list(SectorBatch& out, LineReader& capture, LineBuffer& line) {
   if (capture.eof() || !capture.read_line(line)) return;
   bool have_line = true;
   std::size_t stored = 0;
@@ -40,13 +40,15 @@ void read_ship_list(OperationWriter& out, CaptureStream& capture, LineBuffer& li
   while (!capture.eof() && have_line && stored < MAX_SHIPS &&
          !match_keyword(line.text(), SHIP_LIST_STOP)) {
     strip_line(line);
-    out.text(FIELD_FIRST_SHIP + stored++, line.text());
+    out.ship(stored++, line.text());
     have_line = capture.read_line(line);
   }
   if (!have_line) return;
   std::string_view stopping = line.text();
   // The numbers stand where a "Warps lead to: " line has them, whatever the
-  // line's first fifteen bytes say; the line is used uncleaned.
+  // line's first fifteen bytes say; the line is used uncleaned (its form
+  // feeds stay; its line feed, which the reader leaves out, would end no
+  // number and start none).
   if (match_keyword(stopping, SHIP_LIST_STOP) && stopping.size() > WARP_TEXT_OFFSET) {
     add_warps_from(out, stopping.substr(WARP_TEXT_OFFSET));
   }
@@ -54,7 +56,7 @@ void read_ship_list(OperationWriter& out, CaptureStream& capture, LineBuffer& li
 
 }  // namespace
 
-void parse_sector_display(std::uint16_t number, CaptureStream& capture, OperationWriter& out) {
+void parse_sector_display(std::uint16_t number, LineReader& capture, SectorBatch& out) {
   // The record is renewed first and filled in the order of the lines: the
   // same record as filling it at the end, since a text set twice keeps the
   // later one and the texts, the mark and the warps are apart.
@@ -67,16 +69,16 @@ void parse_sector_display(std::uint16_t number, CaptureStream& capture, Operatio
     std::string_view rest = line.text().substr(DISPLAY_KEYWORDS[keyword].size());
     switch (keyword) {
       case DISPLAY_PORT:
-        out.text(FIELD_PORT, rest);
+        out.port(rest);
         break;
       case DISPLAY_PLANET:
-        out.text(FIELD_PLANET, rest);
+        out.planet(rest);
         break;
       case DISPLAY_WARPS:
         add_warps_from(out, rest);
         break;
       case DISPLAY_FIGHTERS:
-        out.text(FIELD_FIGHTERS, rest);
+        out.fighters(rest);
         break;
       case DISPLAY_MINED:
         out.mined();
@@ -86,5 +88,4 @@ void parse_sector_display(std::uint16_t number, CaptureStream& capture, Operatio
         break;
     }
   }
-  out.commit();
 }

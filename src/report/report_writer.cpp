@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "report/console.h"
+#include "platform/platform.h"
 #include "report/report_format.h"
 
 static_assert(SEPARATOR.size() == 78, "an empty line, 75 hyphens, an empty line");
@@ -20,65 +20,15 @@ void for_each_ship(const SectorNode& node, Visit visit) {
   }
 }
 
-// A hint for the line at `address`.
-inline void prefetch_line(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
-// The report's walks follow `next`, which once the list is sorted is number
-// order but not memory order, so each record would be waited for in turn.
-// This cursor runs `distance` records ahead through the number index, from
-// the head's number to the tail's, and asks for the lines that the walk will
-// read there (`prefetch`). Each step looks at no more than PROBES numbers, so
-// a walk stays linear in its records however sparse they are: in a sparse
-// store the cursor falls behind, which costs nothing but the hint. A hint
-// only: a list in any other order is written as right, if slower.
-template <class Prefetch>
-class RecordsAhead {
- public:
-  static constexpr std::size_t PROBES = 16;
-
-  RecordsAhead(std::size_t distance, Prefetch prefetch)
-      : number_(sector_head != nullptr ? sector_head->number : 1),
-        last_(sector_tail != nullptr ? sector_tail->number : 0),
-        prefetch_(prefetch) {
-    for (std::size_t i = 0; i < distance; ++i) advance();
-  }
-  // Call once for each record walked.
-  void step() { advance(); }
-
- private:
-  void advance() {
-    for (std::size_t probe = 0; probe < PROBES && number_ <= last_; ++probe) {
-      const SectorNode* node = find_sector(static_cast<std::uint16_t>(number_++));
-      if (node != nullptr) {
-        prefetch_(node);
-        return;
-      }
-    }
-  }
-
-  std::uint32_t number_;  // the next number to look at
-  std::uint32_t last_;
-  Prefetch prefetch_;
-};
 // "Sector: %u - %s\n" for every sector whose `field` is present.
-void write_text_list(ReportStream& out, std::string_view heading, Text SectorNode::*field) {
+void write_text_list(const SectorStore& store, ReportStream& out, std::string_view heading,
+                     Text SectorNode::*field) {
   out.write(heading);
-  RecordsAhead ahead(16, [field](const SectorNode* node) {
-    prefetch_line(node);
-    prefetch_line(&(node->*field));
-  });
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    ahead.step();
-    const Text& text = node->*field;
+  for (const SectorNode& node : store.sectors()) {
+    const Text& text = node.*field;
     if (text.is_null()) continue;
     out.write("Sector: ");
-    out.write_number(node->number);
+    out.write_number(node.number);
     out.write(" - ");
     out.write(text.view());
     out.put('\n');
@@ -103,24 +53,22 @@ bool is_console_name(std::string_view path) {
   return lower(path[0]) == 'c' && lower(path[1]) == 'o' && lower(path[2]) == 'n';
 }
 
-void write_planet_list(ReportStream& out) {
-  write_text_list(out, PLANET_LIST_HEADING, &SectorNode::planet);
+void write_planet_list(const SectorStore& store, ReportStream& out) {
+  write_text_list(store, out, PLANET_LIST_HEADING, &SectorNode::planet);
 }
 
-void write_fighter_list(ReportStream& out) {
-  write_text_list(out, FIGHTER_LIST_HEADING, &SectorNode::fighters);
+void write_fighter_list(const SectorStore& store, ReportStream& out) {
+  write_text_list(store, out, FIGHTER_LIST_HEADING, &SectorNode::fighters);
 }
 
-void write_ship_list(ReportStream& out) {
+void write_ship_list(const SectorStore& store, ReportStream& out) {
   out.write(SHIP_LIST_HEADING);
-  RecordsAhead ahead(16, prefetch_record);
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    ahead.step();
-    if (node->ships[0].is_null()) continue;
+  for (const SectorNode& node : store.sectors()) {
+    if (node.ships[0].is_null()) continue;
     out.write("Sector: ");
-    out.write_number(node->number);
+    out.write_number(node.number);
     out.write(" ...\n");
-    for_each_ship(*node, [&](std::string_view ship) {
+    for_each_ship(node, [&](std::string_view ship) {
       out.write(ship);
       out.put('\n');
     });
@@ -129,39 +77,30 @@ void write_ship_list(ReportStream& out) {
   out.write(SEPARATOR);
 }
 
-void write_sector_details(ReportStream& out) {
-  RecordsAhead ahead(16, prefetch_record);
-  // The warps of a record whose first line the cursor above asked for eight
-  // records earlier: the warp list starts there.
-  RecordsAhead warps_ahead(8, [](const SectorNode* node) {
-    prefetch_line(node->warps_head);
-    prefetch_line(node->warps_tail);
-  });
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    ahead.step();
-    warps_ahead.step();
+void write_sector_details(const SectorStore& store, ReportStream& out) {
+  for (const SectorNode& node : store.sectors()) {
     out.write(SEPARATOR);
     out.write("Sector: ");
-    out.write_number(node->number);
+    out.write_number(node.number);
     out.put('\n');
-    write_labelled(out, "Port: ", node->port);
-    write_labelled(out, "Planet: ", node->planet);
-    write_labelled(out, "Fighters in sector: ", node->fighters);
-    if (!node->ships[0].is_null()) {
+    write_labelled(out, "Port: ", node.port);
+    write_labelled(out, "Planet: ", node.planet);
+    write_labelled(out, "Fighters in sector: ", node.fighters);
+    if (!node.ships[0].is_null()) {
       out.write("Other Ships:\n");
-      for_each_ship(*node, [&](std::string_view ship) {
+      for_each_ship(node, [&](std::string_view ship) {
         out.write(ship);
         out.put('\n');
       });
     }
-    if (node->mined != 0) out.write(MINED_LINE);
-    if (node->warps_head == nullptr) {
+    if (node.mined != 0) out.write(MINED_LINE);
+    if (node.warps_head == nullptr) {
       out.write("Warps: Dead End\n");
       continue;
     }
     out.write("Warps lead to: ");
-    for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
-      if (link != node->warps_head) out.write(", ");
+    for (const WarpLink* link = node.warps_head; link != nullptr; link = link->next) {
+      if (link != node.warps_head) out.write(", ");
       out.write_number(link->target_number);
     }
     out.put('\n');
@@ -171,37 +110,37 @@ void write_sector_details(ReportStream& out) {
 
 void write_page_break(ReportStream& out) { out.write(PAGE_BREAK); }
 
-void write_report_sections(ReportStream& out, const TreeGlyphs& glyphs) {
-  write_planet_list(out);
+void write_report_sections(const SectorStore& store, ReportStream& out, const TreeGlyphs& glyphs) {
+  write_planet_list(store, out);
   write_page_break(out);
-  write_ship_list(out);
+  write_ship_list(store, out);
   write_page_break(out);
-  write_fighter_list(out);
+  write_fighter_list(store, out);
   write_page_break(out);
-  write_sector_details(out);
+  write_sector_details(store, out);
   write_page_break(out);
-  write_warp_tree(out, sector_head, glyphs);
+  write_warp_tree(out, store.sector_head(), glyphs);
 }
 
-std::string render_report(const TreeGlyphs& glyphs) {
+std::string render_report(const SectorStore& store, const TreeGlyphs& glyphs) {
   std::string bytes;
   ReportStream out(&bytes);
-  write_report_sections(out, glyphs);
+  write_report_sections(store, out, glyphs);
   out.finish();
   return bytes;
 }
 
-void write_report(const std::string& path) {
+void write_report(const SectorStore& store, const std::string& path) {
   if (is_console_name(path)) {
-    bool utf8 = stdout_is_terminal() && stdout_takes_utf8();
+    bool utf8 = platform::stdout_is_terminal() && platform::stdout_takes_utf8();
     ReportStream out(stdout, "con");
-    write_report_sections(out, utf8 ? UTF8_GLYPHS : CP437_GLYPHS);
+    write_report_sections(store, out, utf8 ? UTF8_GLYPHS : CP437_GLYPHS);
     out.finish();
     return;
   }
   ReportStream::FilePtr file(std::fopen(path.c_str(), "w"));
   if (!file) throw ReportError(report_error_message("open", path));
   ReportStream out(std::move(file), path);
-  write_report_sections(out, CP437_GLYPHS);
+  write_report_sections(store, out, CP437_GLYPHS);
   out.finish();
 }

@@ -3,9 +3,9 @@
 // The report holds five sections in this order, each of the first four ended
 // by a page break (a form feed on a line of its own): the planet list, the
 // ship list, the fighter list, the sector details and the warp tree. Every
-// section walks the list from sector_head, so sectors appear in list order,
+// section walks the list from its head, so sectors appear in list order,
 // ascending by number once the store is sorted. The writer only reads the
-// store, apart from the warp tree's `visited` marks.
+// store.
 #pragma once
 
 #include <string>
@@ -28,32 +28,32 @@ inline constexpr TreeGlyphs CP437_GLYPHS = {"\xBF", "\xC3", "\xC0", "\xB3"};
 inline constexpr TreeGlyphs UTF8_GLYPHS = {"\xE2\x94\x90", "\xE2\x94\x9C", "\xE2\x94\x94",
                                            "\xE2\x94\x82"};
 
-// Writes the report named `path`: the standard output when `path` is "con" in
-// any letter case, otherwise the file of that name, created or emptied. On a
-// terminal whose character set is UTF-8 the tree glyphs are written in UTF-8.
-// Raises ReportError when the report cannot be opened ("Cannot open output
-// file") or written ("Cannot write output file"), std::bad_alloc when storage
-// runs out.
-void write_report(const std::string& path);
+// Writes the report of `store` named `path`: the standard output when
+// `path` is "con" in any letter case, otherwise the file of that name,
+// created or emptied. On a terminal whose character set is UTF-8 the tree
+// glyphs are written in UTF-8. Raises ReportError when the report cannot be
+// opened ("Cannot open output file") or written ("Cannot write output
+// file"), std::bad_alloc when storage runs out.
+void write_report(const SectorStore& store, const std::string& path);
 
 // True when `path` names the console: "con" in any letter case.
 bool is_console_name(std::string_view path);
 
 // Writes all five sections to `out` (the report without opening or closing
 // anything).
-void write_report_sections(ReportStream& out, const TreeGlyphs& glyphs);
+void write_report_sections(const SectorStore& store, ReportStream& out, const TreeGlyphs& glyphs);
 
-// The report of the current store as bytes, as a file would hold it.
-std::string render_report(const TreeGlyphs& glyphs = CP437_GLYPHS);
+// The report of `store` as bytes, as a file would hold it.
+std::string render_report(const SectorStore& store, const TreeGlyphs& glyphs = CP437_GLYPHS);
 
-void write_planet_list(ReportStream& out);
-void write_ship_list(ReportStream& out);
-void write_fighter_list(ReportStream& out);
-void write_sector_details(ReportStream& out);
+void write_planet_list(const SectorStore& store, ReportStream& out);
+void write_ship_list(const SectorStore& store, ReportStream& out);
+void write_fighter_list(const SectorStore& store, ReportStream& out);
+void write_sector_details(const SectorStore& store, ReportStream& out);
 void write_page_break(ReportStream& out);
 
 // Draws the warps reachable from `root` depth first, expanding each sector
-// once; writes nothing when `root` is null. Clears every `visited` mark of the
-// list first and leaves the marks of the drawn sectors set. Any depth is
-// drawn: the walk keeps its own stack.
-void write_warp_tree(ReportStream& out, SectorNode* root, const TreeGlyphs& glyphs);
+// once; writes nothing when `root` is null. Any depth is drawn: the walk
+// keeps its own stack. Raises std::bad_alloc when the walk's room cannot be
+// had (before it writes anything).
+void write_warp_tree(ReportStream& out, const SectorNode* root, const TreeGlyphs& glyphs);

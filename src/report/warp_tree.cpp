@@ -1,4 +1,6 @@
+#include <bitset>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "report/report_writer.h"
@@ -6,6 +8,8 @@
 namespace {
 
 constexpr std::size_t INDENT_WRAP = 15;
+// No path visits a sector twice, so the walk is never deeper than this.
+constexpr std::size_t DEEPEST = 65535;
 
 // A sector whose warps are being drawn, and the next of them to draw.
 struct TreeFrame {
@@ -15,9 +19,14 @@ struct TreeFrame {
 
 class TreeWriter {
  public:
-  TreeWriter(ReportStream& out, const TreeGlyphs& glyphs) : out_(out), glyphs_(glyphs) {}
+  // Takes all the room the walk can need before anything is written.
+  TreeWriter(ReportStream& out, const TreeGlyphs& glyphs)
+      : out_(out), glyphs_(glyphs), drawn_(std::make_unique<std::bitset<65536>>()) {
+    tree_branch_open_.reserve(DEEPEST + 1);
+    stack_.reserve(DEEPEST + 1);
+  }
 
-  void draw(SectorNode* root) {
+  void draw(const SectorNode* root) {
     write_tree_node(root, 0);
     while (!stack_.empty()) {
       TreeFrame& frame = stack_.back();
@@ -34,8 +43,8 @@ class TreeWriter {
       write_tree_indent(depth);
       out_.write("   ");
       out_.write(last ? glyphs_.up_right : glyphs_.vertical_right);
-      SectorNode* target = warp->target;
-      if (target == nullptr || target->visited != 0) {
+      const SectorNode* target = warp->target;
+      if (target == nullptr || (*drawn_)[target->number]) {
         out_.write_number_padded(warp->target_number);
         out_.write(target == nullptr ? "?\n" : "L\n");
         continue;
@@ -47,10 +56,10 @@ class TreeWriter {
   }
 
  private:
-  // Writes the node's own line; returns true when it has warps to draw, which
-  // are then on the stack.
-  bool write_tree_node(SectorNode* node, std::size_t depth) {
-    node->visited = FLAG_ON;
+  // Writes the node's own line and marks it drawn; returns true when it has
+  // warps to draw, which are then on the stack.
+  bool write_tree_node(const SectorNode* node, std::size_t depth) {
+    (*drawn_)[node->number] = true;
     out_.write_number_padded(node->number);
     if (node->warps_head == nullptr) {
       out_.write(".\n");
@@ -81,6 +90,8 @@ class TreeWriter {
 
   ReportStream& out_;
   const TreeGlyphs& glyphs_;
+  // The sectors drawn so far, by number: a later warp to one is an "L" line.
+  std::unique_ptr<std::bitset<65536>> drawn_;
   // Whether the warp being expanded at each depth has a next one.
   std::vector<std::uint8_t> tree_branch_open_;
   // The walk keeps its own stack: a chain of every sector number would run a
@@ -90,8 +101,7 @@ class TreeWriter {
 
 }  // namespace
 
-void write_warp_tree(ReportStream& out, SectorNode* root, const TreeGlyphs& glyphs) {
-  for (SectorNode* node = sector_head; node != nullptr; node = node->next) node->visited = 0;
+void write_warp_tree(ReportStream& out, const SectorNode* root, const TreeGlyphs& glyphs) {
   if (root == nullptr) return;
   TreeWriter(out, glyphs).draw(root);
 }

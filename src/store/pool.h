@@ -1,18 +1,18 @@
 // Pool: recycled storage for the store's records and warps.
 //
 // Elements live in chunks that the pool owns, so their addresses never change
-// while the pool holds them. A released element goes onto a free list threaded
-// through its own `next` member and is handed out again before any new chunk
-// is made: a display that replaces its sector's record gets back the storage
-// the old record just left, texts' capacity included. clear() frees every
-// chunk at once.
+// while the pool lives, and all of them go when it ends. A released element
+// goes onto a free list threaded through its own `next` member and is handed
+// out again, last in first out, before any new chunk is made: a display that
+// replaces its sector's warps gets back the ones it just let go, still in the
+// cache.
 //
 // Chunks double in size up to CHUNK_BYTES_MAX. At 65535 sectors the records
-// alone span about 100 MB, and with 4 KiB pages nearly every record that a
-// display touches would also miss the address translation cache; so on Linux
-// the chunks of at least HUGE_PAGE bytes are aligned to it and offered to the
-// kernel for transparent huge pages before their elements are constructed.
-// Elsewhere, or when the kernel declines, they are ordinary memory.
+// alone span tens of megabytes, and with 4 KiB pages nearly every record that
+// a display touches would also miss the address translation cache; so the
+// chunks of at least HUGE_PAGE bytes are aligned to it and offered to the
+// system for large pages before their elements are constructed. Where the
+// system declines, they are ordinary memory.
 #pragma once
 
 #include <algorithm>
@@ -22,9 +22,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "platform/platform.h"
 
 template <class T>
 class Pool {
@@ -39,7 +37,11 @@ class Pool {
       return element;
     }
     if (used_ == chunk_size_) grow();
-    return &chunks_.back().elements[used_++];
+    // Constructed only now, so that a chunk's memory is touched as it is
+    // used: the system backs a page when it is first written.
+    T* element = std::construct_at(chunks_.back().elements + used_);  // cannot throw
+    chunks_.back().constructed = ++used_;
+    return element;
   }
 
   // Puts `element`, taken from this pool, back for reuse. Never fails.
@@ -48,43 +50,35 @@ class Pool {
     free_ = element;
   }
 
-  // Frees every chunk; every element handed out becomes invalid.
-  void clear() {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
-    free_ = nullptr;
-    used_ = chunk_size_ = 0;
-  }
-
  private:
   static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   static constexpr std::size_t CHUNK_BYTES_MAX = std::size_t{8} << 20;
 
-  // One chunk of constructed elements in memory of its own.
+  // One chunk of memory of its own for `count` elements, the first
+  // `constructed` of them constructed.
   struct Chunk {
     T* elements = nullptr;
     std::size_t count = 0;
+    std::size_t constructed = 0;
     std::align_val_t alignment{alignof(T)};
 
     Chunk(std::size_t size, std::align_val_t align) : count(size), alignment(align) {
       std::size_t bytes = size * sizeof(T);
       void* memory = ::operator new(bytes, alignment);
-#if defined(__linux__)
-      if (bytes >= HUGE_PAGE) madvise(memory, bytes, MADV_HUGEPAGE);  // a hint; failure is fine
-#endif
+      if (bytes >= HUGE_PAGE) platform::advise_huge_pages(memory, bytes);
       elements = static_cast<T*>(memory);
-      std::uninitialized_value_construct_n(elements, count);  // T's constructor cannot throw
     }
     Chunk(Chunk&& other) noexcept
         : elements(std::exchange(other.elements, nullptr)),
           count(std::exchange(other.count, 0)),
+          constructed(std::exchange(other.constructed, 0)),
           alignment(other.alignment) {}
     Chunk(const Chunk&) = delete;
     Chunk& operator=(const Chunk&) = delete;
     Chunk& operator=(Chunk&&) = delete;
     ~Chunk() {
       if (elements == nullptr) return;
-      std::destroy_n(elements, count);
+      std::destroy_n(elements, constructed);
       ::operator delete(elements, alignment);
     }
   };

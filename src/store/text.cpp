@@ -23,10 +23,3 @@ void Text::assign(std::string_view bytes) {
   size_ = static_cast<std::uint32_t>(bytes.size());
   present_ = 1;
 }
-
-void Text::release() {
-  heap_.reset();
-  size_ = 0;
-  heap_capacity_ = 0;
-  present_ = 0;
-}

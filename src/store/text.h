@@ -2,8 +2,8 @@
 //
 // Null and empty are different: a display line "Port: " with nothing behind
 // the label stores an empty text, which the report still prints. Clearing a
-// text makes it null but keeps its storage, so a recycled record takes new
-// texts without asking the heap again; release() gives the storage back.
+// text makes it null but keeps its storage, so a renewed record takes new
+// texts without asking the heap again; the storage goes with the text.
 //
 // A text of up to INLINE_SIZE bytes, as ports, planets, fighters and most
 // ship lines are, lives inside the object itself: a record's texts then sit
@@ -45,9 +45,6 @@ class alignas(64) Text {
     present_ = 0;
     size_ = 0;
   }
-
-  // Makes the text null and frees its storage.
-  void release();
 
  private:
   std::unique_ptr<char[]> heap_;  // for texts longer than INLINE_SIZE

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/line_reader.h"
 #include "support/store_helpers.h"
 
 TEST(ReadNumberTest, ReadsTheLeadingNumberModulo65536) {
@@ -56,6 +57,7 @@ TEST(NextTokenTest, CursorStandsBehindTheOneDelimiterThatEndedTheToken) {
   EXPECT_EQ(cursor, "");
 }
 
+// A buffer filled by hand may hold line feeds and form feeds anywhere.
 TEST(StripLineTest, RemovesFormFeedsAndLineFeedsOnly) {
   struct Case {
     std::string_view raw;
@@ -66,6 +68,7 @@ TEST(StripLineTest, RemovesFormFeedsAndLineFeedsOnly) {
       {" \tkeep\r", " \tkeep\r"},
       {"\n", ""},
       {"\f\f", ""},
+      {"a\nb\n\fc", "abc"},
   };
   for (const Case& c : cases) {
     LineBuffer line;
@@ -74,6 +77,22 @@ TEST(StripLineTest, RemovesFormFeedsAndLineFeedsOnly) {
     strip_line(line);
     EXPECT_EQ(line.text(), c.cleaned) << visible(c.raw);
   }
+}
+
+// strip_line trusts the reader to say whether a line may hold a form feed:
+// lines read in place and lines copied must both come out clean.
+TEST(StripLineTest, CleansEveryLineAReaderRead) {
+  std::string capture = "\fSector: 5\r\nPort: a\fb\n" + std::string(600, 'x') + "\f\n\f\r\n";
+  std::vector<std::string> cleaned;
+  MemoryFeed feed(capture);
+  LineReader in(feed);
+  LineBuffer line;
+  while (in.read_line(line)) {
+    strip_line(line);
+    cleaned.emplace_back(line.text());
+  }
+  EXPECT_EQ(cleaned, (std::vector<std::string>{"Sector: 5", "Port: ab", std::string(511, 'x'),
+                                               std::string(89, 'x'), ""}));
 }
 
 TEST(MatchKeywordTest, IsAnExactPrefixTest) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/store_helpers.h"
+#include "support/capture_helpers.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ struct Case {
   std::string store;
 };
 
-class ScoutReportTest : public StoreTest {};
-
-TEST_F(ScoutReportTest, ReportLinesChangeTheStore) {
+TEST(ScoutReportTest, ReportLinesChangeTheStore) {
   const Case cases[] = {
       {"the example line of a defended sector",
        SCOUT + "Sector: 1234 - defended by 50 fighters\n" + END, "1234 fighters=\"50 fighters\"\n"},
@@ -102,7 +100,7 @@ TEST_F(ScoutReportTest, ReportLinesChangeTheStore) {
   }
 }
 
-TEST_F(ScoutReportTest, AReportNeverTouchesWarpsOrShips) {
+TEST(ScoutReportTest, AReportNeverTouchesWarpsOrShips) {
   EXPECT_EQ(store_of("Sector: 1\nOther Ships:\nA\nWarps lead to: 2\n\n" + SCOUT +
                      "Sector: 1 - Planet: P\nSector: 2 - defended by 3\n" + END),
             "1 planet=\"P\" ships=[\"A\"] warps=[2]\n2 fighters=\"3\"\n");

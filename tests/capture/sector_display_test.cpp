@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "capture/capture_reader.h"
 #include "store/sector_store.h"
+#include "support/capture_helpers.h"
 #include "support/store_helpers.h"
 
 namespace {
@@ -40,9 +40,7 @@ std::string unresolved(int first, int last) {
   return list;
 }
 
-class SectorDisplayTest : public StoreTest {};
-
-TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
+TEST(SectorDisplayTest, DisplaysBecomeRecords) {
   const Case cases[] = {
       {"a full display with CR LF",
        "Command [TL=00:00:00]:[5] (?=Help)? D\r\n"
@@ -140,9 +138,9 @@ TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
       {"many warps over two lines keep their order",
        "Sector: 4\nWarps lead to: " + numbers(1, 40) + "\nWarps lead to: " + numbers(41, 45) + "\n",
        "4 warps=[" + unresolved(1, 3) + " 4 " + unresolved(5, 45) + "]\n"},
-      // The reader hands its operations over in blocks of 64 KiB, three bytes
-      // a warp; this display runs on over two blocks.
-      {"more warps than one block of operations holds keep their order",
+      // A display far larger than any other: some 200 KiB of capture, and
+      // 90000 bytes, three a warp, in the batch that carries it to the store.
+      {"a display of 30000 warps keeps their order",
        [] {
          std::string capture = "Sector: 4\n";
          for (int first = 1; first <= 30000; first += 40) {
@@ -159,19 +157,23 @@ TEST_F(SectorDisplayTest, DisplaysBecomeRecords) {
   }
 }
 
-TEST_F(SectorDisplayTest, ALaterDisplayReplacesTheWholeRecord) {
+TEST(SectorDisplayTest, ALaterDisplayReplacesTheWholeRecord) {
   std::string capture =
       "Sector: 7\nPort: Old\nPlanet: Old\nFighters in sector: 5\nOther Ships:\nA\nB\n"
       "Warps lead to: 1, 2\n** WARNING! SECTOR IS MINED! **\n\n"
       "Sector: 1\nWarps lead to: 7\n\n"
       "Sector: 7\nPort: New\nWarps lead to: 3\n\n";
-  EXPECT_EQ(store_of(capture), "1 warps=[7]\n7 port=\"New\" warps=[3?]\n");
+  SectorStore store = store_from(capture);
+  EXPECT_TRUE(verify_store(store));
+  EXPECT_EQ(describe_store(store), "1 warps=[7]\n7 port=\"New\" warps=[3?]\n");
   // The warp of sector 1 leads to the new record, at the tail.
-  EXPECT_EQ(find_sector(1)->warps_head->target, find_sector(7));
-  EXPECT_EQ(sector_tail, find_sector(7));
+  ASSERT_NE(store.find_sector(1), nullptr);
+  ASSERT_NE(store.find_sector(1)->warps_head, nullptr);
+  EXPECT_EQ(store.find_sector(1)->warps_head->target, store.find_sector(7));
+  EXPECT_EQ(store.sector_tail(), store.find_sector(7));
 }
 
-TEST_F(SectorDisplayTest, WarpsResolveToSectorsDisplayedLater) {
+TEST(SectorDisplayTest, WarpsResolveToSectorsDisplayedLater) {
   EXPECT_EQ(store_of("Sector: 1\nWarps lead to: 2, 3\n\nSector: 2\nWarps lead to: 1\n\n"),
             "1 warps=[2 3?]\n2 warps=[1]\n");
 }

@@ -4,6 +4,12 @@
 // and the store that a failed reading leaves behind is consistent and frees
 // cleanly. Each failing run is a child process, so that a crash or a hang is
 // reported for its allocation instead of ending the test.
+//
+// The reading's threads allocate the store's storage at once, in an order
+// that changes from run to run, so the Nth allocation is not the same one
+// each time; and the reading does without some of what it asks for (fewer
+// chunks, fewer threads). So for each N either outcome is accepted, and each
+// is checked whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -17,13 +23,14 @@
 #include <vector>
 
 #include "app/run.h"
-#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
-#include "capture/segment_scan.h"
+#include "capture/chunk_source.h"
+#include "capture/pipeline.h"
 #include "reliability/alloc_hook.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
 #include "support/bytes_diff.h"
+#include "support/capture_helpers.h"
 #include "support/store_helpers.h"
 
 namespace {
@@ -74,12 +81,10 @@ std::string capture_file(const Capture& capture, const TempDir& dir) {
 
 std::string expected_report(const Capture& capture, const std::string& path) {
   if (!capture.report.empty()) return read_file(capture.report);
-  free_all_sectors();
-  scan_capture(path);
-  sort_sectors();
-  std::string report = render_report();
-  free_all_sectors();
-  return report;
+  SectorStore store;
+  scan_capture(store, path);
+  store.sort_sectors();
+  return render_report(store);
 }
 
 struct Outcome {
@@ -117,15 +122,34 @@ Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
   return outcome;
 }
 
-// Allocations made by `read` into an empty store.
+// Allocations made by `read` into an empty store (not counting the store's
+// own making).
 template <class Read>
 std::size_t reading_allocations(Read read) {
-  free_all_sectors();
+  SectorStore store;
   alloc_hook::fail_nth(0);
-  read();
-  std::size_t count = alloc_hook::count();
-  free_all_sectors();
-  return count;
+  read(store);
+  return alloc_hook::count();
+}
+
+// The allocations of the reading's own room (the loader, the chunks, the
+// hand-offs, the threads) for a capture of `size` bytes: those of reading a
+// capture of that size with nothing in it but line feeds, from a file
+// written into `dir` or from memory. The room depends on the capture's size
+// only, and is all made before the first byte is applied. The chunks and the
+// threads are the only things the reading can do without; everything a
+// capture's content asks for it needs.
+std::size_t room_allocations(std::size_t size, bool from_file, const TempDir& dir) {
+  std::string nothing(size, '\n');
+  std::string path = dir.path("nothing.cap");
+  if (from_file) write_file(path, nothing);
+  return reading_allocations([&](SectorStore& store) {
+    if (from_file) {
+      scan_capture(store, path);
+    } else {
+      scan_capture_bytes(store, nothing);
+    }
+  });
 }
 
 std::string describe(const Outcome& outcome) {
@@ -155,9 +179,14 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
   alloc_hook::fail_nth(0);
   ASSERT_EQ(run_korvaxen(argv), 0);
   std::size_t total = alloc_hook::count();
-  std::size_t reading = reading_allocations([&] { scan_capture(cap); });
+  auto read = [&](SectorStore& store) { scan_capture(store, cap); };
+  std::size_t reading = reading_allocations(read);
   ASSERT_GT(reading, 0u);
   ASSERT_GT(total, reading);
+  // The threads change the order of the allocations, not their number: the
+  // first `reading` allocations of a run all belong to its reading, whatever
+  // the timing, until one fails.
+  ASSERT_EQ(reading_allocations(read), reading);
 
   std::size_t out_of_memory = 0;
   std::string complete_runs;
@@ -187,12 +216,14 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
     EXPECT_TRUE(complete || failed)
         << "allocation " << nth << " on the console: " << describe(to_console);
   }
-  // Every allocation of the reading is needed: failing any of them fails the run.
-  EXPECT_GE(out_of_memory, reading);
+  // Failing any allocation that the capture's content needs fails the run.
+  std::size_t room = room_allocations(read_file(cap).size(), /*from_file=*/true, dir);
+  ASSERT_GT(reading, room);
+  EXPECT_GE(out_of_memory, reading - room);
   std::printf(
-      "%s: %zu allocations, %zu of them while reading; %zu runs out of memory; "
-      "complete with allocation%s failing\n",
-      GetParam().name.c_str(), total, reading, out_of_memory, complete_runs.c_str());
+      "%s: %zu allocations, %zu of them while reading (%zu its own room); %zu runs out of "
+      "memory; complete with allocation%s failing\n",
+      GetParam().name.c_str(), total, reading, room, out_of_memory, complete_runs.c_str());
 }
 
 TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesCleanly) {
@@ -200,37 +231,48 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
   const std::string cap = capture_file(GetParam(), dir);
   std::string bytes = read_file(cap);
   std::string expected = expected_report(GetParam(), cap);
-  std::size_t reading = reading_allocations([&] { scan_capture_bytes(bytes); });
+  std::string expected_store = describe_store(store_from(bytes));
+  std::size_t reading =
+      reading_allocations([&](SectorStore& store) { scan_capture_bytes(store, bytes); });
+  std::size_t room = room_allocations(bytes.size(), /*from_file=*/false, dir);
+  ASSERT_GT(reading, room);
   for (std::size_t nth = 1; nth <= reading; ++nth) {
-    free_all_sectors();
     std::size_t blocks_before = alloc_hook::live_blocks();
-    bool failed = false;
-    alloc_hook::fail_nth(nth);
-    try {
-      scan_capture_bytes(bytes);
-    } catch (const std::bad_alloc&) {
-      failed = true;
+    {
+      SectorStore store;
+      bool failed = false;
+      alloc_hook::fail_nth(nth);
+      try {
+        scan_capture_bytes(store, bytes);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      alloc_hook::fail_nth(0);
+      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+      if (!failed) {
+        // The reading did without what it was refused, which only its own
+        // room can be.
+        EXPECT_LE(nth, room) << "allocation " << nth;
+        EXPECT_TRUE(same_bytes(expected_store, describe_store(store))) << "allocation " << nth;
+      } else {
+        // What was stored can still be sorted and reported.
+        store.sort_sectors();
+        EXPECT_TRUE(verify_store(store)) << "allocation " << nth << ", sorted";
+        EXPECT_TRUE(std::string_view(render_report(store)).starts_with("\n\nPlanet List:\n\n"))
+            << "allocation " << nth;
+        // And the store still takes more: its storage was left as it was,
+        // not holding room it believes to be fresh.
+        scan_capture_bytes(store, bytes);
+        EXPECT_TRUE(verify_store(store)) << "allocation " << nth << ", read again";
+      }
     }
-    alloc_hook::fail_nth(0);
-    EXPECT_TRUE(failed) << "allocation " << nth;
-    EXPECT_TRUE(verify_store()) << "allocation " << nth;
-    // What was stored can still be sorted and reported.
-    sort_sectors();
-    EXPECT_TRUE(verify_store()) << "allocation " << nth << ", sorted";
-    EXPECT_TRUE(std::string_view(render_report()).starts_with("\n\nPlanet List:\n\n"));
-    // And the store still takes more: its pools were left as they were, not
-    // holding a chunk they believe to be fresh.
-    scan_capture_bytes(bytes);
-    EXPECT_TRUE(verify_store()) << "allocation " << nth << ", read again";
-    free_all_sectors();
     EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
   }
-  // The store recovers: a reading from scratch gives the whole report.
-  free_all_sectors();
-  scan_capture_bytes(bytes);
-  sort_sectors();
-  EXPECT_TRUE(same_bytes(expected, render_report()));
-  free_all_sectors();
+  // Nothing outlives a failure: a reading from scratch gives the whole report.
+  SectorStore store;
+  scan_capture_bytes(store, bytes);
+  store.sort_sectors();
+  EXPECT_TRUE(same_bytes(expected, render_report(store)));
 }
 
 TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
@@ -248,51 +290,52 @@ TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
 INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CAPTURES),
                          [](const auto& info) { return info.param.name; });
 
-// The segment scan allocates on its workers as well, in an order that
-// changes from run to run, so the Nth allocation is a different one each
-// time. Whichever fails, the scan either gives the whole store (a worker
-// that fails has its segment read again by the calling thread) or raises
-// std::bad_alloc with the store consistent, and nothing leaks.
-TEST(SegmentScanAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
+// The pipeline with several workers and appliers, on a capture of many
+// chunks. Whichever allocation fails, the reading either gives the whole
+// store (it does with fewer chunks or threads) or raises std::bad_alloc with
+// the store consistent, and nothing leaks. N runs a little beyond a clean
+// read's count, since the order, and so which allocation is the Nth, changes
+// from run to run.
+TEST(PipelineAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
   std::string capture;
   for (int i = 0; i < 12; ++i) capture += growing_capture();
-  MemorySource source(capture);
-  constexpr std::uint64_t SEGMENT = 8192;
-  constexpr std::size_t WORKERS = 3;
-  free_all_sectors();
-  scan_capture_segments(source, SEGMENT, WORKERS);
-  std::string expected = describe_store();
-  free_all_sectors();
+  MemoryChunkSource source(capture);
+  const ReadingSettings settings{.chunk_size = 8192, .workers = 3, .appliers = 2};
+  auto read = [&](SectorStore& store) { read_in_chunks(source, "memory", store, settings); };
+  std::string expected;
+  {
+    SectorStore store;
+    read(store);
+    expected = describe_store(store);
+  }
 
-  alloc_hook::fail_nth(0);
   std::size_t blocks_before = alloc_hook::live_blocks();
-  scan_capture_segments(source, SEGMENT, WORKERS);
-  std::size_t total = alloc_hook::count();
-  free_all_sectors();
+  std::size_t total = reading_allocations(read);
   ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
 
   std::size_t out_of_memory = 0;
   for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-    alloc_hook::fail_nth(nth);
-    bool failed = false;
-    try {
-      scan_capture_segments(source, SEGMENT, WORKERS);
-    } catch (const std::bad_alloc&) {
-      failed = true;
+    {
+      SectorStore store;
+      alloc_hook::fail_nth(nth);
+      bool failed = false;
+      try {
+        read(store);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      alloc_hook::fail_nth(0);
+      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+      if (failed) {
+        ++out_of_memory;
+      } else {
+        EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
+      }
     }
-    alloc_hook::fail_nth(0);
-    EXPECT_TRUE(verify_store()) << "allocation " << nth;
-    if (failed) {
-      ++out_of_memory;
-    } else {
-      EXPECT_TRUE(same_bytes(expected, describe_store())) << "allocation " << nth;
-    }
-    free_all_sectors();
     EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
   }
   EXPECT_GT(out_of_memory, 0u);
-  std::printf("segment scan: about %zu allocations; %zu runs out of memory\n", total,
-              out_of_memory);
+  std::printf("pipeline: about %zu allocations; %zu runs out of memory\n", total, out_of_memory);
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 namespace {
 
-// A scan reads the capture on a thread of its own, which frees what the
-// thread library allocated for it; lock-free atomic counters keep the hook
-// free of any allocation or lock of its own. The store, which makes nearly
-// every allocation, is filled on the calling thread alone, so the order of
-// the counted allocations does not depend on the threads' timing.
+// The reading allocates on several threads at once (the appliers fill the
+// store's storage, each its own part), so the counters are lock-free atomics
+// and the hook makes no allocation and takes no lock of its own. The order
+// of the counted allocations depends on the threads' timing; their number
+// does not.
 std::atomic<std::size_t> allocations = 0;
 std::atomic<std::size_t> failing = 0;
 std::atomic<std::size_t> live = 0;

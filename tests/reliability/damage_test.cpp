@@ -10,6 +10,7 @@
 #include "report/report_writer.h"
 #include "store/sector_store.h"
 #include "support/bytes_diff.h"
+#include "support/store_helpers.h"
 
 namespace {
 
@@ -18,40 +19,18 @@ const std::string CAPTURES[] = {
     std::string(KORVAXEN_TEST_DATA) + "/every_block.cap",
 };
 
-// The links of the store, checked in time linear in its size (verify_store
-// also sweeps every number, too slow for thousands of runs): the list both
-// ways, its ends, the index of each record, each warp list and its targets.
-::testing::AssertionResult links_hold() {
-  const SectorNode* last = nullptr;
-  for (const SectorNode* node = sector_head; node != nullptr; last = node, node = node->next) {
-    if (node->prev != last || find_sector(node->number) != node) {
-      return ::testing::AssertionFailure() << "sector " << node->number << " is half linked";
-    }
-    const WarpLink* previous = nullptr;
-    for (const WarpLink* link = node->warps_head; link != nullptr;
-         previous = link, link = link->next) {
-      if (link->prev != previous || link->target != find_sector(link->target_number)) {
-        return ::testing::AssertionFailure() << "a warp of " << node->number << " is half linked";
-      }
-    }
-    if (node->warps_tail != previous) {
-      return ::testing::AssertionFailure() << "the warps of " << node->number << " lose their tail";
-    }
-  }
-  if (sector_tail != last) return ::testing::AssertionFailure() << "the tail is not the last";
-  return ::testing::AssertionSuccess();
-}
-
-// The report of `capture` read from memory, after checking the store.
+// The report of `capture` read from memory, after checking the store. The
+// check leaves out the sweep of every number through the index, too slow for
+// thousands of runs: what stays is linear in the store's size (the list both
+// ways, its ends, the index of each record, each warp list and its targets).
 std::string report_of(std::string_view capture, const std::string& what) {
-  free_all_sectors();
-  scan_capture_bytes(capture);
-  EXPECT_TRUE(links_hold()) << what;
-  sort_sectors();
-  EXPECT_TRUE(links_hold()) << what << ", sorted";
-  std::string report = render_report();
-  EXPECT_TRUE(report_matches_store(report)) << what;
-  free_all_sectors();
+  SectorStore store;
+  scan_capture_bytes(store, capture);
+  EXPECT_TRUE(verify_store(store, /*sweep=*/false)) << what;
+  store.sort_sectors();
+  EXPECT_TRUE(verify_store(store, /*sweep=*/false)) << what << ", sorted";
+  std::string report = render_report(store);
+  EXPECT_TRUE(report_matches_store(report, store)) << what;
   return report;
 }
 

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "capture/capture_reader.h"
+#include "capture/line_rules.h"
 #include "reliability/report_shape.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
 #include "support/bytes_diff.h"
+#include "support/capture_helpers.h"
 #include "support/store_helpers.h"
 
 namespace {
@@ -46,13 +48,12 @@ std::string program_report(const std::string& capture) {
 // The report of `capture` read in this process from memory, checked against
 // the store it came from.
 std::string memory_report(std::string_view capture) {
-  free_all_sectors();
-  scan_capture_bytes(capture);
-  sort_sectors();
-  EXPECT_TRUE(verify_store());
-  std::string report = render_report();
-  EXPECT_TRUE(report_matches_store(report));
-  free_all_sectors();
+  SectorStore store;
+  scan_capture_bytes(store, capture);
+  store.sort_sectors();
+  EXPECT_TRUE(verify_store(store));
+  std::string report = render_report(store);
+  EXPECT_TRUE(report_matches_store(report, store));
   return report;
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "report/report_format.h"
-#include "store/sector_store.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ std::string padded(unsigned number) {
 
 }  // namespace
 
-::testing::AssertionResult report_matches_store(std::string_view report) {
+::testing::AssertionResult report_matches_store(std::string_view report, const SectorStore& store) {
   // No text keeps a form feed (the reader strips them), so the page breaks
   // split the sections exactly.
   std::vector<std::string_view> sections;
@@ -50,23 +49,25 @@ std::string padded(unsigned number) {
   std::string_view details = sections[3];
   std::size_t cursor = 0;
   std::size_t records = 0;
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next, ++records) {
-    std::string block = std::string(SEPARATOR) + "Sector: " + std::to_string(node->number) + "\n";
+  for (const SectorNode& node : store.sectors()) {
+    ++records;
+    std::string block = std::string(SEPARATOR) + "Sector: " + std::to_string(node.number) + "\n";
     if (details.substr(cursor, block.size()) != block) {
       return ::testing::AssertionFailure()
-             << "the details of sector " << node->number << " are not where they belong";
+             << "the details of sector " << node.number << " are not where they belong";
     }
     cursor = details.find(SEPARATOR, cursor + block.size());
     if (cursor == std::string_view::npos) {
       return ::testing::AssertionFailure()
-             << "the details of sector " << node->number << " are not closed";
+             << "the details of sector " << node.number << " are not closed";
     }
   }
   if (cursor + page_end.size() != details.size()) {
     return ::testing::AssertionFailure()
            << "the details hold more than the " << records << " records of the store";
   }
-  if (sector_head == nullptr ? !tree.empty() : !tree.starts_with(padded(sector_head->number))) {
+  const SectorNode* head = store.sector_head();
+  if (head == nullptr ? !tree.empty() : !tree.starts_with(padded(head->number))) {
     return ::testing::AssertionFailure() << "the warp tree does not begin with the first sector";
   }
   return ::testing::AssertionSuccess();

@@ -6,9 +6,11 @@
 
 #include <string_view>
 
+#include "store/sector_store.h"
+
 // Success when `report` is five sections in order, the first four each ended
 // by a separator and a page break; when the sector details hold one block per
 // record of the store, in list order, each beginning "Sector: N"; and when the
 // warp tree begins with the first record's number (or is empty with the
-// store). The store must be the sorted one the report was written from.
-::testing::AssertionResult report_matches_store(std::string_view report);
+// store). `store` must be the sorted one the report was written from.
+::testing::AssertionResult report_matches_store(std::string_view report, const SectorStore& store);

@@ -35,11 +35,10 @@ std::string data_path(const std::string& name, const char* extension) {
 class GoldenTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenTest, InProcessReportMatches) {
-  free_all_sectors();
-  scan_capture(data_path(GetParam(), ".cap"));
-  sort_sectors();
-  std::string report = render_report();
-  free_all_sectors();
+  SectorStore store;
+  scan_capture(store, data_path(GetParam(), ".cap"));
+  store.sort_sectors();
+  std::string report = render_report(store);
   EXPECT_TRUE(same_bytes(read_file(data_path(GetParam(), ".report")), report));
 }
 

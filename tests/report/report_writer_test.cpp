@@ -8,17 +8,21 @@
 
 #include "report/report_format.h"
 #include "support/bytes_diff.h"
+#include "support/capture_helpers.h"
 #include "support/store_helpers.h"
 
 namespace {
 
-class ReportWriterTest : public StoreTest {};
-
-std::string report_of(std::string_view capture) {
-  scan(capture);
-  sort_sectors();
-  return render_report();
+// The store of `capture`, sorted as the run sorts it before writing, after
+// checking it.
+SectorStore sorted_store(std::string_view capture) {
+  SectorStore store = store_from(capture);
+  store.sort_sectors();
+  EXPECT_TRUE(verify_store(store));
+  return store;
 }
+
+std::string report_of(std::string_view capture) { return render_report(sorted_store(capture)); }
 
 TEST(ConsoleNameTest, ConInAnyCaseIsTheConsole) {
   for (std::string_view name : {"con", "CON", "Con", "cOn"}) EXPECT_TRUE(is_console_name(name));
@@ -27,7 +31,7 @@ TEST(ConsoleNameTest, ConInAnyCaseIsTheConsole) {
   }
 }
 
-TEST_F(ReportWriterTest, SectionsAndTheirOrder) {
+TEST(ReportWriterTest, SectionsAndTheirOrder) {
   std::string report = report_of(
       "Sector: 4\nPlanet: P4\nFighters in sector: F4\nOther Ships:\nS4\nWarps lead to: 1\n\n"
       "Sector: 2\nPlanet: P2\nOther Ships:\nS2a\nS2b\nWarps lead to: 4\n\n");
@@ -47,36 +51,36 @@ TEST_F(ReportWriterTest, SectionsAndTheirOrder) {
   EXPECT_TRUE(same_bytes(expected, report));
 }
 
-TEST_F(ReportWriterTest, TextsAreWrittenAsStored) {
+TEST(ReportWriterTest, TextsAreWrittenAsStored) {
   std::string report = report_of("Sector: 3\nPort: \x01\xFF\r\t\n\n");
   EXPECT_NE(report.find("Port: \x01\xFF\r\t\n"), std::string::npos) << visible(report);
 }
 
-TEST_F(ReportWriterTest, Utf8GlyphsReplaceOnlyTheTreeBytes) {
-  scan("Sector: 1\nPort: \xC3\xB3\nWarps lead to: 2, 3\n\nSector: 2\nWarps lead to: 1\n\n");
-  sort_sectors();
-  std::string report = render_report(UTF8_GLYPHS);
+TEST(ReportWriterTest, Utf8GlyphsReplaceOnlyTheTreeBytes) {
+  SectorStore store = sorted_store(
+      "Sector: 1\nPort: \xC3\xB3\nWarps lead to: 2, 3\n\nSector: 2\nWarps lead to: 1\n\n");
+  std::string report = render_report(store, UTF8_GLYPHS);
   EXPECT_NE(report.find("Port: \xC3\xB3\n"), std::string::npos);
   std::string tree = report.substr(report.rfind("\f\n") + 2);
   EXPECT_EQ(tree, "001\u2510\n   \u251C002\u2510\n   \u2502   \u2514001L\n   \u2514003?\n");
 }
 
-TEST_F(ReportWriterTest, WriteReportToAFileAndItsFailures) {
+TEST(ReportWriterTest, WriteReportToAFileAndItsFailures) {
   TempDir dir;
-  scan("Sector: 1\n");
-  write_report(dir.path("report.txt"));
-  EXPECT_TRUE(same_bytes(render_report(), read_file(dir.path("report.txt"))));
+  SectorStore store = sorted_store("Sector: 1\n");
+  write_report(store, dir.path("report.txt"));
+  EXPECT_TRUE(same_bytes(render_report(store), read_file(dir.path("report.txt"))));
 
   std::string missing_folder = dir.path("no/such/folder/report.txt");
   try {
-    write_report(missing_folder);
+    write_report(store, missing_folder);
     ADD_FAILURE() << "opened " << missing_folder;
   } catch (const ReportError& error) {
     EXPECT_EQ(std::string(error.what()),
               "\n\nERROR - Cannot open output file \"" + missing_folder + "\"!\n\n");
   }
   try {
-    write_report("/dev/full");
+    write_report(store, "/dev/full");
     ADD_FAILURE() << "wrote to /dev/full";
   } catch (const ReportError& error) {
     EXPECT_EQ(std::string(error.what()), "\n\nERROR - Cannot write output file \"/dev/full\"!\n\n");

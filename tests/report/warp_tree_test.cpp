@@ -6,26 +6,30 @@
 
 #include "report/report_writer.h"
 #include "support/bytes_diff.h"
+#include "support/capture_helpers.h"
 #include "support/store_helpers.h"
 
 namespace {
 
-class WarpTreeTest : public StoreTest {};
-
-// The tree section of the current store, with the glyphs written as
-// '+' (down-left), '|' (vertical-right), '`' (up-right) and '!' (vertical)
-// so that expectations stay readable.
-std::string tree_of(std::string_view capture) {
-  scan(capture);
-  sort_sectors();
+// The tree section of `store`, with the glyphs written as '+' (down-left),
+// '|' (vertical-right), '`' (up-right) and '!' (vertical) so that
+// expectations stay readable.
+std::string draw_tree(const SectorStore& store) {
   std::string bytes;
-  {
-    ReportStream out(&bytes);
-    write_warp_tree(out, sector_head, {"+", "|", "`", "!"});
-    out.finish();
-  }
+  ReportStream out(&bytes);
+  write_warp_tree(out, store.sector_head(), {"+", "|", "`", "!"});
+  out.finish();
   return bytes;
 }
+
+SectorStore sorted_store(std::string_view capture) {
+  SectorStore store = store_from(capture);
+  store.sort_sectors();
+  EXPECT_TRUE(verify_store(store));
+  return store;
+}
+
+std::string tree_of(std::string_view capture) { return draw_tree(sorted_store(capture)); }
 
 std::string chain(unsigned length, unsigned first = 1) {
   std::string capture;
@@ -37,7 +41,7 @@ std::string chain(unsigned length, unsigned first = 1) {
   return capture;
 }
 
-TEST_F(WarpTreeTest, SmallTrees) {
+TEST(WarpTreeTest, SmallTrees) {
   struct Case {
     const char* name;
     std::string capture;
@@ -64,18 +68,17 @@ TEST_F(WarpTreeTest, SmallTrees) {
   }
 }
 
-TEST_F(WarpTreeTest, DrawingTwiceGivesTheSameTree) {
-  std::string first = tree_of(chain(5));
-  std::string second;
-  {
-    ReportStream out(&second);
-    write_warp_tree(out, sector_head, {"+", "|", "`", "!"});
-    out.finish();
-  }
-  EXPECT_EQ(first, second);
+// The walk marks the sectors it has expanded in room of its own, not in the
+// store: a second drawing of the same store starts from nothing expanded.
+TEST(WarpTreeTest, DrawingTwiceGivesTheSameTree) {
+  SectorStore store = sorted_store(
+      chain(5) + "Sector: 2\nWarps lead to: 3, 1, 9\n\nSector: 9\nWarps lead to: 2\n\n");
+  std::string first = draw_tree(store);
+  EXPECT_EQ(first, draw_tree(store));
+  EXPECT_TRUE(verify_store(store));
 }
 
-TEST_F(WarpTreeTest, OpenBranchesShowAcrossBandsOfFifteen) {
+TEST(WarpTreeTest, OpenBranchesShowAcrossBandsOfFifteen) {
   // Sector 1 has a second warp, so its column stays open down the chain until
   // the indentation restarts at depth 15.
   std::string capture = chain(20, 100) + "Sector: 1\nWarps lead to: 100, 5\n\n";
@@ -90,7 +93,7 @@ TEST_F(WarpTreeTest, OpenBranchesShowAcrossBandsOfFifteen) {
   EXPECT_EQ(all[21], "   `005?");
 }
 
-TEST_F(WarpTreeTest, DeepChainsDrawCompletely) {
+TEST(WarpTreeTest, DeepChainsDrawCompletely) {
   // Deeper than any fixed table, and a chain of every sector number.
   for (unsigned length : {150u, 65535u}) {
     std::string tree = tree_of(chain(length));

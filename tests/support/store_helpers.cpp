@@ -3,14 +3,6 @@
 #include <cstdio>
 #include <set>
 
-#include "capture/capture_reader.h"
-#include "store/sector_store.h"
-
-void scan(std::string_view capture) {
-  free_all_sectors();
-  scan_capture_bytes(capture);
-}
-
 std::string visible(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
@@ -45,26 +37,26 @@ void describe_text(std::string& out, const char* label, const Text& text) {
 }
 }  // namespace
 
-std::string describe_store() {
+std::string describe_store(const SectorStore& store) {
   std::string out;
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    out += std::to_string(node->number);
-    describe_text(out, "port", node->port);
-    describe_text(out, "planet", node->planet);
-    describe_text(out, "fighters", node->fighters);
-    if (!node->ships[0].is_null()) {
+  for (const SectorNode& node : store.sectors()) {
+    out += std::to_string(node.number);
+    describe_text(out, "port", node.port);
+    describe_text(out, "planet", node.planet);
+    describe_text(out, "fighters", node.fighters);
+    if (!node.ships[0].is_null()) {
       out += " ships=[";
-      for (std::size_t i = 0; i < MAX_SHIPS && !node->ships[i].is_null(); ++i) {
+      for (std::size_t i = 0; i < MAX_SHIPS && !node.ships[i].is_null(); ++i) {
         if (i != 0) out += ' ';
-        out += '"' + visible(node->ships[i].view()) + '"';
+        out += '"' + visible(node.ships[i].view()) + '"';
       }
       out += ']';
     }
-    if (node->mined != 0) out += " mined";
-    if (node->warps_head != nullptr) {
+    if (node.mined != 0) out += " mined";
+    if (node.warps_head != nullptr) {
       out += " warps=[";
-      for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
-        if (link != node->warps_head) out += ' ';
+      for (const WarpLink* link = node.warps_head; link != nullptr; link = link->next) {
+        if (link != node.warps_head) out += ' ';
         out += std::to_string(link->target_number);
         if (link->target == nullptr) out += '?';
       }
@@ -75,22 +67,17 @@ std::string describe_store() {
   return out;
 }
 
-std::string store_of(std::string_view capture) {
-  scan(capture);
-  EXPECT_TRUE(verify_store());
-  return describe_store();
-}
-
-::testing::AssertionResult verify_store() {
-  if ((sector_head == nullptr) != (sector_tail == nullptr)) {
+::testing::AssertionResult verify_store(const SectorStore& store, bool sweep) {
+  const SectorNode* head = store.sector_head();
+  if ((head == nullptr) != (store.sector_tail() == nullptr)) {
     return ::testing::AssertionFailure() << "only one list end is null";
   }
-  if (sector_head != nullptr && sector_head->prev != nullptr) {
+  if (head != nullptr && head->prev != nullptr) {
     return ::testing::AssertionFailure() << "head has a prev";
   }
   std::set<unsigned> numbers;
   const SectorNode* last = nullptr;
-  for (const SectorNode* node = sector_head; node != nullptr; last = node, node = node->next) {
+  for (const SectorNode* node = head; node != nullptr; last = node, node = node->next) {
     if (node->prev != last) {
       return ::testing::AssertionFailure() << "prev of " << node->number << " is wrong";
     }
@@ -98,7 +85,7 @@ std::string store_of(std::string_view capture) {
     if (!numbers.insert(node->number).second) {
       return ::testing::AssertionFailure() << "number " << node->number << " twice";
     }
-    if (find_sector(node->number) != node) {
+    if (store.find_sector(node->number) != node) {
       return ::testing::AssertionFailure() << "find_sector misses " << node->number;
     }
     bool gap = false;
@@ -116,31 +103,29 @@ std::string store_of(std::string_view capture) {
         return ::testing::AssertionFailure() << "warp prev link wrong in " << node->number;
       }
       if (link->target_number == 0) return ::testing::AssertionFailure() << "a warp to 0";
+      if (link->target != store.find_sector(link->target_number)) {
+        return ::testing::AssertionFailure()
+               << "warp " << node->number << "->" << link->target_number << " has a wrong target";
+      }
     }
     if (node->warps_tail != previous) {
       return ::testing::AssertionFailure() << "warps_tail of " << node->number << " is wrong";
     }
   }
-  if (sector_tail != last) return ::testing::AssertionFailure() << "tail is not the last record";
-  for (unsigned number = 0; number < 65536; ++number) {
-    if (numbers.count(number) == 0 && find_sector(static_cast<std::uint16_t>(number)) != nullptr) {
-      return ::testing::AssertionFailure() << "find_sector finds unlisted " << number;
-    }
+  if (store.sector_tail() != last) {
+    return ::testing::AssertionFailure() << "tail is not the last record";
   }
-  for (const SectorNode* node = sector_head; node != nullptr; node = node->next) {
-    for (const WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
-      if (link->target != find_sector(link->target_number)) {
-        return ::testing::AssertionFailure()
-               << "warp " << node->number << "->" << link->target_number << " has a wrong target";
+  if (store.size() != numbers.size()) {
+    return ::testing::AssertionFailure()
+           << "size() is " << store.size() << " for " << numbers.size() << " records";
+  }
+  if (sweep) {
+    for (unsigned number = 0; number < 65536; ++number) {
+      if (numbers.count(number) == 0 &&
+          store.find_sector(static_cast<std::uint16_t>(number)) != nullptr) {
+        return ::testing::AssertionFailure() << "find_sector finds unlisted " << number;
       }
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-void StoreTest::SetUp() { free_all_sectors(); }
-
-void StoreTest::TearDown() {
-  EXPECT_TRUE(verify_store());
-  free_all_sectors();
 }

@@ -1,0 +1,55 @@
+// Chunk: a piece of the capture's bytes of a fixed size, with room for its
+// parse, as the pipeline hands it from thread to thread (pipeline.h).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "capture/chunk_parse.h"
+#include "capture/chunk_source.h"
+
+// The stack of each of the pipeline's threads: the parsers keep one line
+// buffer per block on it, and the sanitizers' builds need several times what
+// a plain build does.
+inline constexpr std::size_t THREAD_STACK = std::size_t{256} << 10;
+
+struct Chunk {
+  enum class State {
+    UNREAD,       // its place is set, its bytes are still to be read
+    READ,         // its bytes are read, not parsed
+    PARSED,       // read, and `parse` holds their parse
+    READ_FAILED,  // reading its bytes failed
+  };
+
+  // Room for `capacity` bytes and their parse. Raises std::bad_alloc.
+  explicit Chunk(std::size_t capacity)
+      : bytes(std::make_unique_for_overwrite<char[]>(capacity)),
+        capacity(capacity),
+        parse(capacity) {}
+
+  std::string_view view() const { return {bytes.get(), size}; }
+  std::uint64_t end() const { return offset + size; }
+
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity;
+  // Who still needs the chunk: the calling thread while it holds it, and the
+  // appliers while they apply its parse. The last to let go gives it back.
+  std::atomic<std::size_t> holds = 0;
+  std::uint64_t offset = 0;  // of bytes[0] in the capture
+  std::size_t size = 0;
+  // The data ends within the chunk: at its end, or at a 0x1A in it.
+  bool last = false;
+  State state = State::UNREAD;
+  ChunkParse parse;
+};
+
+// Gives `chunk` the place in the capture that begins at `offset`, its bytes
+// still unread.
+void place_chunk(const ChunkSource& source, Chunk& chunk, std::uint64_t offset);
+
+// Reads the bytes of `chunk`, whose place is set: it is READ, or
+// READ_FAILED.
+void read_chunk(ChunkSource& source, Chunk& chunk);

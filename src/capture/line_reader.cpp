@@ -1,0 +1,105 @@
+#include "capture/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "capture/byte_scan.h"
+
+namespace {
+// The most translated bytes one read takes, its line feed included.
+constexpr std::size_t LINE_LIMIT = LINE_BUFFER_SIZE - 1;
+}  // namespace
+
+ByteFeed::Next MemoryFeed::next(Piece& piece) {
+  if (given_ || bytes_.empty()) return cut_ ? Next::CUT : Next::END;
+  given_ = true;
+  piece = {bytes_.data(), bytes_.size(), offset_};
+  return Next::PIECE;
+}
+
+bool LineReader::fill() {
+  if (ended_ || cut_) return false;
+  ByteFeed::Piece piece;
+  switch (feed_.next(piece)) {
+    case ByteFeed::Next::PIECE:
+      offset_ = piece.offset;
+      begin_ = next_ = piece.bytes;
+      end_ = piece.bytes + piece.size;
+      return true;
+    case ByteFeed::Next::END:
+      ended_ = true;
+      return false;
+    case ByteFeed::Next::CUT:
+      cut_ = eof_ = true;
+      return false;
+  }
+  return false;
+}
+
+bool LineReader::read_line(LineBuffer& line) {
+  if (!has_data()) {
+    eof_ = true;
+    return false;
+  }
+  return view_line(line) || copy_line(line);
+}
+
+bool LineReader::view_line(LineBuffer& line) {
+  auto available = static_cast<std::size_t>(end_ - next_);
+  // A line that one read takes whole ends within LINE_LIMIT + 1 bytes: its
+  // content, then a line feed or a CR LF.
+  std::size_t window = std::min(LINE_LIMIT + 1, available);
+  std::size_t run = byte_scan::ordinary_run(next_, window);
+  if (run == window || run + 1 > LINE_LIMIT) return false;
+  std::size_t taken = run + 1;
+  if (next_[run] == '\r') {
+    if (run + 1 == available || next_[run + 1] != '\n') return false;
+    taken = run + 2;
+  } else if (next_[run] != '\n') {
+    return false;
+  }
+  line.view = next_;
+  line.length = run;
+  line.may_hold_form_feed = false;
+  next_ += taken;
+  return true;
+}
+
+bool LineReader::copy_line(LineBuffer& line) {
+  constexpr std::size_t NO_NUL = LINE_BUFFER_SIZE;
+  std::size_t taken = 0;  // translated bytes of this read
+  std::size_t stored = 0;
+  std::size_t text_length = NO_NUL;
+  bool line_feed = false;
+  line.view = nullptr;
+  line.may_hold_form_feed = false;
+  while (taken < LINE_LIMIT && has_data()) {
+    if (!byte_scan::is_special(*next_)) {
+      // A run of ordinary bytes, within the read's room and the piece.
+      std::size_t room = std::min(LINE_LIMIT - taken, static_cast<std::size_t>(end_ - next_));
+      std::size_t run = byte_scan::ordinary_run(next_, room);
+      std::memcpy(line.bytes.data() + stored, next_, run);
+      stored += run;
+      taken += run;
+      next_ += run;
+      continue;
+    }
+    char c = *next_++;
+    if (c == '\n') {
+      ++taken;
+      line_feed = true;
+      break;
+    }
+    // Only a CR that the data shows to be followed by a line feed is dropped.
+    if (c == '\r' && has_data() && *next_ == '\n') continue;
+    if (c == '\0' && text_length == NO_NUL) text_length = stored;
+    if (c == '\f') line.may_hold_form_feed = true;
+    line.bytes[stored++] = c;
+    ++taken;
+  }
+  // A piece or a last line: the indicator tells whether any data follows.
+  if (!line_feed && !has_data()) eof_ = true;
+  if (cut_) return false;
+  line.length = std::min(stored, text_length);
+  return true;
+}

@@ -1,0 +1,153 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+namespace platform {
+
+std::optional<InputFile> InputFile::open(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  std::optional<std::uint64_t> size;
+  if (S_ISREG(status.st_mode)) size = static_cast<std::uint64_t>(status.st_size);
+  return InputFile(descriptor, size);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), regular_size_(other.regular_size_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    regular_size_ = other.regular_size_;
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<std::size_t> InputFile::read_at(std::uint64_t offset, std::span<char> to) const {
+  std::size_t done = 0;
+  while (done < to.size()) {
+    ssize_t got = pread(static_cast<int>(handle_), to.data() + done, to.size() - done,
+                        static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::size_t> InputFile::read(std::span<char> to) {
+  for (;;) {
+    ssize_t got = ::read(static_cast<int>(handle_), to.data(), to.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return std::nullopt;
+  }
+}
+
+std::size_t usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<std::size_t>(count);
+  }
+#endif
+  unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
+}
+
+void advise_huge_pages(void* memory, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: a refusal changes nothing
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
+struct Thread::State {
+  pthread_t thread{};
+  std::function<void()> work;
+};
+
+namespace {
+void* run_thread(void* state) {
+  static_cast<Thread::State*>(state)->work();
+  return nullptr;
+}
+}  // namespace
+
+std::optional<Thread> Thread::start(std::size_t stack_bytes, std::function<void()> work) {
+  std::unique_ptr<State> state;
+  try {
+    state = std::make_unique<State>();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  state->work = std::move(work);
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return std::nullopt;
+  // A stack below the system's minimum is refused; the minimum serves then.
+  stack_bytes = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                 pthread_create(&state->thread, &attributes, run_thread, state.get()) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return std::nullopt;
+  return Thread(std::move(state));
+}
+
+Thread::Thread(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Thread::Thread(Thread&& other) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    if (state_) pthread_join(state_->thread, nullptr);
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+Thread::~Thread() {
+  if (state_) pthread_join(state_->thread, nullptr);
+}
+
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool stdout_takes_utf8() {
+  // The program otherwise runs in the "C" locale; the user's locale is taken
+  // only to learn its character set.
+  if (std::setlocale(LC_ALL, "") == nullptr) return false;
+  std::string_view codeset = nl_langinfo(CODESET);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+}  // namespace platform

@@ -1,0 +1,292 @@
+// The whole pipeline against the plainest reading: whatever the chunk size,
+// the number of workers and appliers, whether threads run at all, and
+// whether parts of the capture fail to be read, the store must be the one
+// that reading every line in order on one thread gives, list order included.
+#include "capture/pipeline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_reader.h"
+#include "capture/capture_scan.h"
+#include "capture/chunk_source.h"
+#include "capture/line_reader.h"
+#include "store/sector_batch.h"
+#include "store/sector_loader.h"
+#include "support/bytes_diff.h"
+#include "support/capture_helpers.h"
+#include "support/store_helpers.h"
+
+namespace {
+
+const std::string DATA = KORVAXEN_TEST_DATA;
+
+// Displays of every line kind with sectors shown again and scout reports
+// between them.
+std::string many_blocks(int count) {
+  std::string capture;
+  for (int i = 1; i <= count; ++i) {
+    int number = i * 7919 % 30011 + 1;  // shown again now and then, in no order
+    std::string n = std::to_string(number);
+    capture += "Sector: " + n + "\r\nPort: Dock " + n + "\r\nPlanet: World " + n +
+               "\r\nFighters in sector: " + std::to_string(i) + "\r\n";
+    if (i % 5 == 0) capture += "** WARNING! SECTOR IS MINED! **\r\n";
+    capture += "Other Ships:\r\n  Pilot " + n + "\r\n\f  Pilot " + std::to_string(i) + "\r\n";
+    capture += "Warps lead to: " + std::to_string(number % 30011 + 1) + ", " +
+               std::to_string(i % 40000 + 1) + "\r\n\r\n";
+    if (i % 11 == 0) {
+      capture += "*** Scout Report ***\r\nYour scout found a SECTOR MINE in sector " +
+                 std::to_string(i + 30000) + "!\r\nSector: " + std::to_string(i + 30001) +
+                 " - defended by " + n + " (Pact)\r\nSector: " + n + " - Planet: Rock\r\n" +
+                 "Sector: " + n + " - Port: Stall\r\n*** End of Report ***\r\n";
+    }
+  }
+  return capture;
+}
+
+std::string read_alone(std::string_view capture) {
+  SectorStore store = store_read_alone(capture);
+  return describe_store(store);
+}
+
+// The store of the plainest reading of `capture` when its bytes cannot be
+// had from `cut` on: every step that ended before is kept, but for a display
+// that the cut falls in, which is left out whole (a report's lines read
+// before it stay).
+std::string read_alone_until(std::string_view capture, std::size_t cut) {
+  MemoryFeed feed(capture.substr(0, cut), 0, true);
+  LineReader in(feed);
+  SectorBatch batch;
+  while (!in.eof()) {
+    std::size_t step_start = batch.size();
+    if (scan_step(in, batch) == Step::DISPLAY && in.cut()) batch.truncate(step_start);
+  }
+  SectorStore store;
+  SectorLoader(store).apply(batch.bytes());
+  return describe_store(store);
+}
+
+std::string read_with(std::string_view capture, const ReadingSettings& settings) {
+  SectorStore store = store_from(capture, settings);
+  EXPECT_TRUE(verify_store(store));
+  return describe_store(store);
+}
+
+// Captures whose blocks cross chunk boundaries in every way: a report many
+// chunks long, whose sector lines a worker that begins inside it takes for
+// displays; lines longer than a line; CR LF split by a boundary; an end mark;
+// no line feed at all; a display cut off at the end.
+std::vector<std::pair<const char*, std::string>> crossing_captures() {
+  std::string long_report = "*** Scout Report ***\n";
+  for (int i = 1; i <= 400; ++i) {
+    long_report += "Sector: " + std::to_string(i) + " - Port: Stall " + std::to_string(i) + "\n";
+  }
+  long_report += "*** End of Report ***\nSector: 9\nPort: After\n\n";
+  std::string long_lines;
+  for (int i = 1; i <= 30; ++i) {
+    long_lines += "Sector: " + std::to_string(i) + "\r\nPort: " + std::string(700 + i, 'p') +
+                  "\r\nOther Ships:\r\n" + std::string(1500, 's') +
+                  "\r\nWarps lead to: " + std::to_string(i + 1) + "\r\n" + std::string(1100, 'x') +
+                  "Sector: 77\r\n";
+  }
+  std::string end_mark = many_blocks(200) + "\x1A" + many_blocks(100);
+  return {
+      {"many blocks", many_blocks(300)},
+      {"a long report", long_report + long_report},
+      {"long lines", long_lines},
+      {"an end mark", end_mark},
+      {"no line feed", "Sector: 5\rPort: X\r" + std::string(3000, 'z')},
+      {"cut off", "Sector: 1\nWarps lead to: 2\n\nSector: 2\nPort: Half"},
+      {"every block", read_file(DATA + "/every_block.cap")},
+      {"sample", read_file(std::string(KORVAXEN_EXAMPLES) + "/sample.cap")},
+      {"empty", ""},
+  };
+}
+
+TEST(PipelineTest, ChunksOfAnySizeGiveTheStoreOfOneThread) {
+  for (const auto& [name, capture] : crossing_captures()) {
+    std::string expected = read_alone(capture);
+    for (std::size_t chunk : {1, 2, 3, 5, 17, 64, 511, 512, 513, 4096, 65536}) {
+      // Chunks of a few bytes cost a hand-off each: the small captures take
+      // them, the large ones the chunks from a line's length on.
+      if (chunk < 17 && capture.size() > 20000) continue;
+      struct Threads {
+        std::size_t workers, appliers;
+      } counts[] = {{1, 1}, {3, 2}, {2, 4}};
+      for (auto [workers, appliers] : counts) {
+        SCOPED_TRACE(std::string(name) + ", chunks of " + std::to_string(chunk) + ", " +
+                     std::to_string(workers) + " workers, " + std::to_string(appliers) +
+                     " appliers");
+        ReadingSettings settings{.chunk_size = chunk, .workers = workers, .appliers = appliers};
+        ASSERT_TRUE(same_bytes(expected, read_with(capture, settings)));
+      }
+    }
+  }
+}
+
+// Without threads the calling thread reads, parses and applies alone; the
+// store is the same.
+TEST(PipelineTest, WithoutThreadsTheStoreIsTheSame) {
+  for (const auto& [name, capture] : crossing_captures()) {
+    SCOPED_TRACE(name);
+    for (std::size_t chunk : {7, 4096}) {
+      ReadingSettings settings{.chunk_size = chunk, .threads = false};
+      EXPECT_TRUE(same_bytes(read_alone(capture), read_with(capture, settings)));
+    }
+  }
+}
+
+// Random captures built from the pieces that decide something: keywords of
+// every block, numbers, line ends of every kind, end marks and NULs.
+TEST(PipelineTest, RandomCapturesGiveTheStoreOfOneThread) {
+  const std::vector<std::string> pieces = {"Sector: ",
+                                           "Sector  : ",
+                                           "Port: ",
+                                           "Planet: ",
+                                           "Warps lead to: ",
+                                           "Other Ships:",
+                                           "Fighters in sector: ",
+                                           "** WARNING! SECTOR IS MINED! **",
+                                           "*** Scout Report ***",
+                                           "Loading course into battle group computer.",
+                                           "*** End of Report ***",
+                                           " - Port: ",
+                                           " - Planet: ",
+                                           " - defended by ",
+                                           "Your scout found a SECTOR MINE in sector ",
+                                           "1",
+                                           "42",
+                                           "65535",
+                                           "0",
+                                           ", ",
+                                           " ",
+                                           "\n",
+                                           "\r\n",
+                                           "\r",
+                                           "\f",
+                                           std::string(1, '\0'),
+                                           "\x1A",
+                                           std::string(600, 'w')};
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 150; ++round) {
+    std::string capture;
+    std::size_t length = random() % 3000;
+    while (capture.size() < length) {
+      // The end mark and the long word come rarely, line feeds often.
+      std::size_t piece = random() % pieces.size();
+      if (piece >= pieces.size() - 2 && random() % 20 != 0) continue;
+      capture += pieces[piece];
+      if (random() % 3 == 0) capture += "\n";
+    }
+    ReadingSettings settings{.chunk_size = 1 + random() % 300,
+                             .workers = 1 + random() % 4,
+                             .appliers = 1 + random() % 4};
+    SCOPED_TRACE("round " + std::to_string(round) + ", chunks of " +
+                 std::to_string(settings.chunk_size));
+    ASSERT_TRUE(same_bytes(read_alone(capture), read_with(capture, settings)));
+  }
+}
+
+// A capture file of several megabytes, read the way the program reads it,
+// from a regular file and through a pipe.
+TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {
+  std::string capture = many_blocks(40000);
+  ASSERT_GT(capture.size(), std::size_t{4} << 20);
+  std::string expected = read_alone(capture);
+  TempDir dir;
+  std::string path = dir.path("large.cap");
+  write_file(path, capture);
+  SectorStore from_file;
+  scan_capture(from_file, path);
+  EXPECT_TRUE(verify_store(from_file));
+  EXPECT_TRUE(same_bytes(expected, describe_store(from_file)));
+
+  std::string fifo = dir.path("live.cap");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(capture.data(), 1, capture.size(), out);
+    std::fclose(out);
+  });
+  SectorStore from_pipe;
+  scan_capture(from_pipe, fifo);
+  writer.join();
+  EXPECT_TRUE(same_bytes(expected, describe_store(from_pipe)));
+}
+
+// A source that gives the bytes of memory, but whose reads that touch byte
+// `bad` fail: once (a worker meets it; the calling thread, reading that part
+// again itself, gets the bytes), or always.
+class FailingSource final : public ChunkSource {
+ public:
+  FailingSource(std::string_view bytes, std::uint64_t bad, bool once, bool sized)
+      : memory_(bytes), bad_(bad), once_(once), sized_(sized) {}
+  std::optional<std::uint64_t> size() const override {
+    return sized_ ? memory_.size() : std::nullopt;
+  }
+  std::optional<std::size_t> read(std::uint64_t offset, std::span<char> to) override {
+    if (offset <= bad_ && bad_ < offset + to.size() && !(once_ && failed_.exchange(true))) {
+      return std::nullopt;
+    }
+    return memory_.read(offset, to);
+  }
+
+ private:
+  MemoryChunkSource memory_;
+  std::uint64_t bad_;
+  bool once_;
+  bool sized_;
+  std::atomic<bool> failed_ = false;
+};
+
+TEST(PipelineTest, AReadThatFailsOnceIsReadAgainByTheCallingThread) {
+  std::string capture = many_blocks(1200);
+  std::string expected = read_alone(capture);
+  for (std::uint64_t bad : {std::uint64_t{10}, std::uint64_t{100000}, capture.size() - 10}) {
+    for (std::size_t workers : {1, 3}) {
+      SCOPED_TRACE("failing at " + std::to_string(bad) + ", " + std::to_string(workers) +
+                   " workers");
+      FailingSource source(capture, bad, true, true);
+      SectorStore store;
+      read_in_chunks(source, "flaky.cap", store,
+                     {.chunk_size = 20000, .workers = workers, .appliers = 2});
+      EXPECT_TRUE(same_bytes(expected, describe_store(store)));
+    }
+  }
+}
+
+// A part that keeps failing fails the reading with the "Cannot read file"
+// message; the store is whole and holds the blocks before the failure, but
+// not the display being read. A pipe's failure is final at once.
+TEST(PipelineTest, AReadThatKeepsFailingFailsTheReadingAfterTheBlocksBeforeIt) {
+  std::string capture = many_blocks(1200);
+  const std::uint64_t bad = 200000;
+  for (bool sized : {true, false}) {
+    for (std::size_t chunk : {20000, 65536}) {
+      SCOPED_TRACE(std::string(sized ? "a file" : "a pipe") + ", chunks of " +
+                   std::to_string(chunk));
+      FailingSource source(capture, bad, false, sized);
+      SectorStore store;
+      try {
+        read_in_chunks(source, "bad.cap", store,
+                       {.chunk_size = chunk, .workers = 3, .appliers = 2});
+        ADD_FAILURE() << "the reading went past a failing read";
+      } catch (const CaptureError& error) {
+        EXPECT_EQ(std::string(error.what()), "\n\nError - Cannot read file \"bad.cap\"!\n\n");
+      }
+      EXPECT_TRUE(verify_store(store));
+      EXPECT_TRUE(
+          same_bytes(read_alone_until(capture, bad / chunk * chunk), describe_store(store)));
+    }
+  }
+}
+
+}  // namespace
