@@ -7,7 +7,9 @@
 // five sections; the sorted list is strictly ascending; and writing the same
 // store twice gives the same bytes. It also reads the capture in small
 // chunks on several threads, and on the calling thread alone, each of which
-// must give the store that reading every line in order on one thread gives.
+// must give the store that reading every line in order on one thread gives;
+// and complete escape sequences put into a capture that has none change
+// nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +70,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SectorLoader(alone).apply(batch.bytes());
     require(sorted_report(alone) == report);
   }
+  // A colour terminal's log of the same capture: complete escape sequences
+  // put in at places drawn from the input change nothing (in a capture
+  // without an ESC of its own, where they cannot join one of its sequences).
+  if (capture.find('\x1B') == std::string_view::npos && size > 0) {
+    const std::string_view sequences[] = {"\x1B[1;36m", "\x1B]0;VOXTAN\x07", "\x1B(B",
+                                          "\x1B"
+                                          "7"};
+    std::string coloured;
+    std::size_t from = 0;
+    // Places in the capture itself, in order, so that no sequence lands in
+    // another.
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::size_t at = from + (size * 7919 + i * 104729) % (size - from + 1);
+      coloured.append(capture.substr(from, at - from));
+      coloured.append(sequences[(size + i) % 4]);
+      from = at;
+    }
+    coloured.append(capture.substr(from));
+    SectorStore store_of_coloured;
+    scan_capture_bytes(store_of_coloured, coloured);
+    require(sorted_report(store_of_coloured) == report);
+  }
+
   // Chunks of 1 to 97 bytes, so that their boundaries fall everywhere, on
   // two workers and two appliers, and on the calling thread alone.
   for (bool threads : {true, false}) {

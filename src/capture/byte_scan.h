@@ -20,10 +20,11 @@
 namespace byte_scan {
 
 // A line feed ends a line, a carriage return may be dropped before one, 0x1A
-// ends the data, a NUL ends a line's text, and a form feed is noted so that
-// the cleaning of the line knows to look for it.
+// ends the data, a NUL ends a line's text, a form feed is noted so that the
+// cleaning of the line knows to look for it, and an ESC begins a terminal's
+// escape sequence, which is no part of the text.
 constexpr bool is_special(char c) {
-  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f';
+  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f' || c == '\x1B';
 }
 
 inline constexpr std::uint64_t ONES = 0x0101010101010101u;
@@ -45,12 +46,14 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
   const __m128i end_mark = _mm_set1_epi8('\x1A');
   const __m128i nul = _mm_setzero_si128();
   const __m128i form_feed = _mm_set1_epi8('\f');
+  const __m128i escape = _mm_set1_epi8('\x1B');
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
     __m128i hits =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
                      _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, form_feed));
+    hits = _mm_or_si128(
+        hits, _mm_or_si128(_mm_cmpeq_epi8(chunk, form_feed), _mm_cmpeq_epi8(chunk, escape)));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
   }
@@ -59,7 +62,7 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
     std::uint64_t word;
     std::memcpy(&word, from + at, sizeof word);
     if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_byte(word, 0) |
-         has_byte(word, '\f')) != 0) {
+         has_byte(word, '\f') | has_byte(word, 0x1B)) != 0) {
       break;
     }
   }

@@ -36,6 +36,29 @@ bool LineReader::fill() {
   return false;
 }
 
+void LineReader::skip_escape() {
+  auto within = [this](unsigned char low, unsigned char high) {
+    auto c = static_cast<unsigned char>(*next_);
+    return c >= low && c <= high;
+  };
+  ++next_;  // the ESC
+  if (!has_byte()) return;
+  if (*next_ == '[') {
+    ++next_;
+    while (has_byte() && within(0x20, 0x3F)) ++next_;
+    if (has_byte() && within(0x40, 0x7E)) ++next_;
+  } else if (*next_ == ']') {
+    ++next_;
+    while (has_byte() && within(0x20, 0x7E)) ++next_;
+    if (has_byte() && *next_ == '\x07') ++next_;
+  } else if (within(0x20, 0x2F)) {
+    while (has_byte() && within(0x20, 0x2F)) ++next_;
+    if (has_byte() && within(0x30, 0x7E)) ++next_;
+  } else if (within(0x30, 0x7E)) {
+    ++next_;
+  }
+}
+
 bool LineReader::read_line(LineBuffer& line) {
   if (!has_data()) {
     eof_ = true;

@@ -1,12 +1,27 @@
 // LineReader: the capture's bytes, read forwards once, line by line.
 //
 // The reader does its own translation of the bytes before they form lines:
+//   - first of all, a terminal's escape sequences are removed, since a
+//     terminal consumes them and never shows them: a capture saved from a
+//     colour terminal's log holds them around the game's words. At an ESC
+//     (0x1B), with the bytes behind it, these are removed whole:
+//       ESC [, bytes 0x20-0x3F, one byte 0x40-0x7E   (colours, cursor moves)
+//       ESC ], bytes 0x20-0x7E, one BEL (0x07)       (a window title)
+//       ESC, bytes 0x20-0x2F (one or more), one byte 0x30-0x7E
+//       ESC, one byte 0x30-0x7E but [ and ]          (such as ESC 7, ESC M)
+//     Where a byte outside these ranges comes before the last one (or the
+//     data ends), the bytes before it are removed and that byte is read as
+//     usual (an ESC there begins another sequence); an ESC that no byte of
+//     these ranges follows is removed alone. Removed bytes are no data and
+//     count toward nothing. A capture without the byte 0x1B reads as if this
+//     rule did not exist;
 //   - a carriage return directly followed by a line feed is dropped, so
 //     CR LF reads as one line feed; any other carriage return is an ordinary
 //     byte;
 //   - the first 0x1A (the old end-of-file mark of the systems the game ran
 //     on) ends the data: neither it nor anything behind it is ever used;
-//   - every other byte passes unchanged.
+//   - every other byte passes unchanged: 0x9B and every byte from 0x80 on are
+//     text of the capture's own character set.
 // A read takes at most LINE_BUFFER_SIZE - 1 translated bytes and stops after
 // a line feed, so a longer line arrives in pieces, each read as a line of its
 // own. A NUL ends the text of its line (the bytes behind it still belong to
@@ -91,15 +106,24 @@ class LineReader {
   std::uint64_t position() const { return offset_ + static_cast<std::uint64_t>(next_ - begin_); }
 
  private:
-  // Makes an unread byte of the data available; false at the end of the data
-  // or when cut.
+  // Makes an unread byte of the data available, passing the escape
+  // sequences before it; false at the end of the data or when cut.
   bool has_data() {
-    if (next_ == end_ && !fill()) return false;
+    for (;;) {
+      if (next_ == end_ && !fill()) return false;
+      if (*next_ != '\x1B') break;
+      skip_escape();
+    }
     if (*next_ != '\x1A') return true;
     ended_ = true;  // the mark stays unread, so position() stands on it
     return false;
   }
+  // Makes an unread byte available, whatever it is; false at the end of the
+  // bytes or when cut.
+  bool has_byte() { return next_ != end_ || fill(); }
   bool fill();
+  // Passes the escape sequence that begins at the ESC at next_.
+  void skip_escape();
   // Points `line` at the next line where it lies whole in the piece and reads
   // as it stands but for a CR LF; false, consuming nothing, otherwise.
   bool view_line(LineBuffer& line);

@@ -326,6 +326,99 @@ std::string large_capture() {
   return bytes + "Sector: 9999\r\nPort: last\x1Agone\r\nPort: never\r\n";
 }
 
+// A terminal's escape sequences are removed before every other rule: they
+// are no data, count toward nothing, and a byte outside a sequence's ranges
+// ends it and is read as usual. E stands for ESC (0x1B).
+TEST(LineReaderTest, TerminalEscapeSequencesAreRemovedBeforeEveryOtherRule) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // E is ESC
+    Reads reads;
+  } cases[] = {
+      {"colours around words and numbers",
+       "E[1;36mSector: E[1;33m214E[0m\n",
+       {"Sector: 214\\n", "none eof"}},
+      {"a control sequence cut by a line feed", "E[1;3\nx\n", {"\\n", "x\\n", "none eof"}},
+      {"a control sequence cut by another byte",
+       "a E[\x01"
+       "b\n",
+       {"a \\x01b\\n", "none eof"}},
+      {"a control sequence cut by the end", "abE[12;", {"ab eof"}},
+      {"a window title", "E]0;korvaxen ~ game\atext\n", {"text\\n", "none eof"}},
+      {"a window title cut by a line feed", "E]0;ti\ntext\n", {"\\n", "text\\n", "none eof"}},
+      {"a window title ended by ESC \\", "E]0;tE\\x\n", {"x\\n", "none eof"}},
+      {"a character set", "E(Bx\n", {"x\\n", "none eof"}},
+      {"a character set of several bytes", "E$ (xy\n", {"y\\n", "none eof"}},
+      {"a character set cut short", "E(\nx", {"\\n", "x eof"}},
+      {"two-byte escapes", "E7aE8EMbE\\\n", {"ab\\n", "none eof"}},
+      {"a lone ESC",
+       "a\x1B\x01"
+       "b\n",
+       {"a\\x01b\\n", "none eof"}},
+      {"ESC ESC", "EE[0mx\n", {"x\\n", "none eof"}},
+      {"ESC at the end of the data", "abE", {"ab eof"}},
+      {"only sequences", "E[0mE[2J", {"none eof"}},
+      {"ESC between CR and LF", "a\rE[0m\nb\n", {"a\\n", "b\\n", "none eof"}},
+      {"a CR before a sequence and a byte", "a\rE[0mb\n", {"a\\rb\\n", "none eof"}},
+      {"a 0x1A inside a sequence ends the data",
+       "aE[1\x1A"
+       "b\n",
+       {"a eof"}},
+      {"a NUL inside a sequence",
+       "aE[1" + std::string(1, '\0') + "b\nc\n",
+       {"a\\n", "c\\n", "none eof"}},
+      {"bytes from 0x80 on are text",
+       "a\x9B"
+       "1mb\xFF\n",
+       {"a\\x9B1mb\\xFF\\n", "none eof"}},
+      {"a sequence does not count toward the 511 bytes",
+       std::string(510, 'x') + "E[1;33m" + "yz\n",
+       {std::string(510, 'x') + "y", "z\\n", "none eof"}},
+      {"only sequences behind a full piece: the piece is the last",
+       std::string(511, 'x') + "E[0mE[K",
+       {std::string(511, 'x') + " eof"}},
+  };
+  for (Case& c : cases) {
+    std::replace(c.bytes.begin(), c.bytes.end(), 'E', '\x1B');
+    // The capital E of the cases is always ESC: no case needs the letter.
+    EXPECT_EQ(reads_of(c.bytes), c.reads) << c.name;
+    for (const auto& sizes : PIECE_SIZES) {
+      EXPECT_EQ(reads_in_pieces(c.bytes, sizes), c.reads) << c.name << ", " << sizes_name(sizes);
+    }
+  }
+}
+
+// Every form of sequence, cut short at every byte: what was read of it is
+// removed, and the byte that cut it (a line feed, a byte outside its ranges)
+// or the end of the data follows as usual.
+TEST(LineReaderTest, ASequenceCutShortAtAnyByteIsRemovedUpToThere) {
+  const std::string forms[] = {"\x1B[1;36m", "\x1B]0;game\a", "\x1B$ (B",
+                               "\x1B"
+                               "7"};
+  for (const std::string& form : forms) {
+    for (std::size_t length = 1; length < form.size(); ++length) {
+      std::string cut = form.substr(0, length);
+      EXPECT_EQ(reads_of(cut + "\nx\n"), (Reads{"\\n", "x\\n", "none eof"})) << visible(cut);
+      EXPECT_EQ(reads_of("a" + cut +
+                         "\x01"
+                         "b\n"),
+                (Reads{"a\\x01b\\n", "none eof"}))
+          << visible(cut);
+      EXPECT_EQ(reads_of("a" + cut), (Reads{"a eof"})) << visible(cut);
+    }
+    EXPECT_EQ(reads_of("a" + form + "b\n"), (Reads{"ab\\n", "none eof"})) << visible(form);
+  }
+}
+
+// A sequence cut by the end of the bytes a feed holds is a cut, not an end of
+// the data: the bytes behind may still complete it.
+TEST(LineReaderTest, ASequenceCutByTheFeedIsACut) {
+  for (std::string bytes : {"a\x1B", "a\x1B[1;3", "a\x1B]0;ti", "a\x1B(", "a\r\x1B[0m"}) {
+    Reads reads = reads_in_pieces(bytes, {1}, ByteFeed::Next::CUT);
+    EXPECT_EQ(reads.back(), "cut eof") << visible(bytes);
+  }
+}
+
 TEST(CaptureFileTest, AFileReadsAsTheSameBytesInMemory) {
   std::string bytes = large_capture();
   TempDir dir;

@@ -194,6 +194,54 @@ TEST(PipelineTest, RandomCapturesGiveTheStoreOfOneThread) {
   }
 }
 
+// A colour terminal's log of a capture: complete escape sequences put in at
+// random places, inside keywords, numbers and texts and between CR and LF.
+// Reading it must give the store of the plain capture, whatever the chunks.
+std::string coloured(std::string_view capture, unsigned seed) {
+  static const char* const sequences[] = {
+      "\x1B[0m",
+      "\x1B[1;36m",
+      "\x1B[38;5;208m",
+      "\x1B[K",
+      "\x1B[2J\x1B[H",
+      "\x1B[?25l",
+      "\x1B]0;VOXTAN - connected\a",
+      "\x1B]2;title\x1B\\",
+      "\x1B(B",
+      "\x1B)0",
+      "\x1B"
+      "7",
+      "\x1B"
+      "8",
+      "\x1B"
+      "M",
+      "\x1B=",
+  };
+  std::mt19937 random(seed);
+  std::string out;
+  for (char c : capture) {
+    if (random() % 4 == 0) out += sequences[random() % std::size(sequences)];
+    out += c;
+  }
+  return out;
+}
+
+TEST(PipelineTest, EscapeSequencesAnywhereChangeNothing) {
+  for (const auto& [name, capture] : crossing_captures()) {
+    if (capture.find('\x1B') != std::string::npos) continue;
+    std::string expected = read_alone(capture);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      std::string bytes = coloured(capture, seed);
+      for (std::size_t chunk : {5, 64, 513, 65536}) {
+        SCOPED_TRACE(std::string(name) + ", seed " + std::to_string(seed) + ", chunks of " +
+                     std::to_string(chunk));
+        if (chunk < 17 && bytes.size() > 20000) continue;
+        ASSERT_TRUE(same_bytes(expected, read_with(bytes, {.chunk_size = chunk})));
+      }
+    }
+  }
+}
+
 // A capture file of several megabytes, read the way the program reads it,
 // from a regular file and through a pipe.
 TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {

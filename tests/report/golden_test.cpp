@@ -72,4 +72,15 @@ TEST(ExampleCaptureTest, ReportMatches) {
   EXPECT_TRUE(same_bytes(read_file(data_path("example_sample", ".report")), result.output));
 }
 
+// The same capture as a colour terminal logs it, its escape sequences in the
+// keywords, the numbers, the texts and between CR and LF, gives the same
+// report, byte for byte.
+TEST(ExampleCaptureTest, TheColouredLogGivesTheSameReport) {
+  std::string coloured = read_file(std::string(KORVAXEN_EXAMPLES) + "/coloured.cap");
+  ASSERT_NE(coloured.find("\x1B["), std::string::npos);
+  ProcessResult result = run_korvaxen_binary({std::string(KORVAXEN_EXAMPLES) + "/coloured.cap"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(same_bytes(read_file(data_path("example_sample", ".report")), result.output));
+}
+
 }  // namespace
