@@ -153,8 +153,11 @@ class InOrderScan {
 
 }  // namespace
 
-void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& store,
-                    const ReadingSettings& settings) {
+namespace {
+
+// The reading with the given threads and chunks.
+void read_with(ChunkSource& source, const std::string& name, SectorStore& store,
+               const ReadingSettings& settings) {
   // One thread per usable core, up to the most that pay (doc/performance.md),
   // and no more than a capture of a known size has work for: a chunk for
   // each worker, some megabytes of displays for each applier.
@@ -182,4 +185,36 @@ void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& s
   Appliers apply(loader, chunks, appliers);
   InOrderScan(chunks, apply, name).run();
   apply.finish();
+}
+
+// The reading on the calling thread alone, in the smallest chunks: the least
+// room a reading can take.
+constexpr ReadingSettings ALONE{.chunk_size = ReadingSettings::SMALLEST_CHUNK, .threads = false};
+
+}  // namespace
+
+void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& store,
+                    const ReadingSettings& settings) {
+  // The parallel reading's room (its chunks, the threads' stacks) must never
+  // take what the store needs: a run that completes under some limit of its
+  // memory must complete under every larger one. So a capture is read alone,
+  // in the least room, when the process's memory is limited; and when
+  // storage runs out in the parallel reading all the same, a capture that
+  // can be read again is read again alone: only then is storage short.
+  platform::settle_heap();
+  if (!settings.threads || platform::memory_is_limited()) {
+    read_with(source, name, store, settings.threads ? ALONE : settings);
+    return;
+  }
+  bool again = source.size().has_value() && store.size() == 0;
+  try {
+    read_with(source, name, store, settings);
+    return;
+  } catch (const std::bad_alloc&) {
+    if (!again) throw;
+  }
+  // Out of the handler, so that the exception's own storage is gone too.
+  store.free_all_sectors();
+  platform::release_free_memory();
+  read_with(source, name, store, ALONE);
 }

@@ -55,11 +55,20 @@ struct ReadingSettings {
 
 // Reads the capture that `source` gives into `store`, adding to what the
 // store holds. `name` is the capture's name for the "Cannot read file"
-// message. The store changes only on the calling thread, in capture order,
-// and ends exactly as a scan of the whole capture on one thread leaves it.
+// message. The store ends exactly as a scan of the whole capture on one
+// thread leaves it.
+//
+// The parallel reading never causes a shortage of storage by itself: a
+// thread, a stack or a chunk that cannot be had means fewer of them, down to
+// the calling thread alone; a process whose memory is limited reads alone
+// from the start, in the least room; and when storage runs out while the
+// store is filled in parallel all the same, a capture that can be read
+// again into an empty store is read again alone.
+//
 // Raises CaptureError (capture_reader.h) when a part of the capture cannot
 // be read, after applying every block read before it (a display being read
 // is left out, the report lines read are kept); std::bad_alloc when storage
-// runs out, the store then consistent.
+// runs out for the store itself (or a reading alone), the store then
+// consistent.
 void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& store,
                     const ReadingSettings& settings = {});

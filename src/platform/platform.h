@@ -10,11 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -52,6 +54,49 @@ class InputFile {
   std::optional<std::uint64_t> regular_size_;
 };
 
+// A file that a report is written to, which replaces the file of its name
+// only once it is complete.
+//
+// A regular file is written under a new name in its folder, with the old
+// file's permission bits, and renamed over the name by commit(): until then
+// the old file (a capture named as its own report, say) stays untouched, and
+// when anything fails the new file is removed. A name that is a symbolic
+// link keeps the link and replaces the file it leads to. Written in place, as
+// a plain open for writing does: a special file (a terminal, a pipe, a device
+// such as /dev/full), a regular file with other hard links (a rename would
+// part it from its other names), a file this process may not write, and any
+// file in a folder where no new file can be made.
+class OutputFile {
+ public:
+  // Opens `path` to write a report to. Nothing when it can be opened neither
+  // way.
+  static std::optional<OutputFile> open(const std::string& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Without a commit: closes the file, and removes it when it was new.
+  ~OutputFile();
+
+  // The stream to write to, in text mode.
+  std::FILE* stream() const { return stream_; }
+
+  // Ends the writing: flushes and closes the stream and, when the file was
+  // written under a new name, renames it over the name it replaces. False
+  // when any of that fails; a new file is then removed and the old one stays
+  // as it was.
+  bool commit();
+
+ private:
+  OutputFile(std::FILE* stream, std::string written, std::string replaced)
+      : stream_(stream), written_(std::move(written)), replaced_(std::move(replaced)) {}
+
+  std::FILE* stream_ = nullptr;
+  std::string written_;   // the new file's name; empty when written in place
+  std::string replaced_;  // the name it is renamed to
+};
+
 // The number of cores this process may run on (its affinity mask, where the
 // system has one); at least 1.
 std::size_t usable_cores();
@@ -80,6 +125,21 @@ class Thread {
   explicit Thread(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
+
+// True when the process runs under a limit of its address space or its data
+// (as `ulimit -v` sets): then storage can run out before the machine's does.
+bool memory_is_limited();
+
+// Makes the heap behave the same in every run, whatever ran before: every
+// thread allocates from one heap (where the system would give each thread a
+// heap of its own, reserved whole and never given back), and large blocks
+// are always taken from the system and given back to it whole. A process
+// under an address-space limit then needs the same room for the same work.
+// Call it before starting threads that allocate.
+void settle_heap();
+
+// Gives the heap's free memory back to the system, where it can.
+void release_free_memory();
 
 // True when the standard output is a terminal (a console window on Windows).
 bool stdout_is_terminal();

@@ -2,17 +2,24 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sched.h>
-#include <sys/mman.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string_view>
 #include <thread>
@@ -72,6 +79,87 @@ std::optional<std::size_t> InputFile::read(std::span<char> to) {
   }
 }
 
+namespace {
+
+// The folder of `path` and its last name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The name `path` leads to through its symbolic links, if any.
+std::string follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(status.st_size) + 256, '\0');
+    ssize_t size = readlink(path.c_str(), link.data(), link.size());
+    if (size < 0 || static_cast<std::size_t>(size) == link.size()) return path;
+    link.resize(static_cast<std::size_t>(size));
+    path = link.starts_with('/') ? link : split_path(path).first + "/" + link;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::optional<OutputFile> OutputFile::open(const std::string& path) {
+  std::string target = follow_links(path);
+  struct stat status {};
+  bool exists = stat(target.c_str(), &status) == 0;
+  bool replace = !exists || (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                             access(target.c_str(), W_OK) == 0);
+  if (replace) {
+    auto [folder, name] = split_path(target);
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string written = folder + "/." + name + ".new-" + std::to_string(getpid()) + "-" +
+                            std::to_string(counter++);
+      // 0666 less the umask, as a plain open would create it.
+      int descriptor = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (descriptor < 0) {
+        if (errno == EEXIST) continue;
+        break;  // no new file here: written in place
+      }
+      if (exists) fchmod(descriptor, status.st_mode & 07777);
+      // Moved, not copied: nothing may fail between the file's making and
+      // the object that removes it when the report fails.
+      if (std::FILE* stream = fdopen(descriptor, "w")) {
+        return OutputFile(stream, std::move(written), std::move(target));
+      }
+      ::close(descriptor);
+      unlink(written.c_str());
+      break;
+    }
+  }
+  std::FILE* stream = std::fopen(path.c_str(), "w");
+  if (stream == nullptr) return std::nullopt;
+  return OutputFile(stream, "", "");
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      written_(std::move(other.written_)),
+      replaced_(std::move(other.replaced_)) {
+  other.written_.clear();
+}
+
+OutputFile::~OutputFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (!written_.empty()) unlink(written_.c_str());
+}
+
+bool OutputFile::commit() {
+  bool done = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
+  if (written_.empty()) return done;
+  std::string written = std::exchange(written_, {});
+  if (done && std::rename(written.c_str(), replaced_.c_str()) == 0) return true;
+  unlink(written.c_str());
+  return false;
+}
+
 std::size_t usable_cores() {
 #if defined(__linux__)
   cpu_set_t set;
@@ -97,13 +185,26 @@ void advise_huge_pages(void* memory, std::size_t bytes) {
 struct Thread::State {
   pthread_t thread{};
   std::function<void()> work;
+  // The thread's stack, of our own making: the system's own would be kept
+  // for a thread to come after this one ends, and a process under an
+  // address-space limit needs it back.
+  void* stack = nullptr;
+  std::size_t stack_size = 0;
+
+  ~State() {
+    if (stack != nullptr) munmap(stack, stack_size);
+  }
 };
 
 namespace {
+
 void* run_thread(void* state) {
   static_cast<Thread::State*>(state)->work();
   return nullptr;
 }
+
+void join(Thread::State& state) { pthread_join(state.thread, nullptr); }
+
 }  // namespace
 
 std::optional<Thread> Thread::start(std::size_t stack_bytes, std::function<void()> work) {
@@ -114,12 +215,23 @@ std::optional<Thread> Thread::start(std::size_t stack_bytes, std::function<void(
     return std::nullopt;
   }
   state->work = std::move(work);
+  // A stack below the system's minimum is refused; the minimum serves then.
+  // The lowest page stays unmapped, so that running off the stack faults.
+  long page = sysconf(_SC_PAGESIZE);
+  std::size_t guard = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  stack_bytes = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  stack_bytes = (stack_bytes + guard - 1) / guard * guard;
+  void* stack = mmap(nullptr, stack_bytes + guard, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return std::nullopt;
+  state->stack = stack;
+  state->stack_size = stack_bytes + guard;
+  if (mprotect(stack, guard, PROT_NONE) != 0) return std::nullopt;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return std::nullopt;
-  // A stack below the system's minimum is refused; the minimum serves then.
-  stack_bytes = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
-  bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
-                 pthread_create(&state->thread, &attributes, run_thread, state.get()) == 0;
+  bool started =
+      pthread_attr_setstack(&attributes, static_cast<char*>(stack) + guard, stack_bytes) == 0 &&
+      pthread_create(&state->thread, &attributes, run_thread, state.get()) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) return std::nullopt;
   return Thread(std::move(state));
@@ -130,24 +242,66 @@ Thread::Thread(Thread&& other) noexcept = default;
 
 Thread& Thread::operator=(Thread&& other) noexcept {
   if (this != &other) {
-    if (state_) pthread_join(state_->thread, nullptr);
+    if (state_) join(*state_);
     state_ = std::move(other.state_);
   }
   return *this;
 }
 
 Thread::~Thread() {
-  if (state_) pthread_join(state_->thread, nullptr);
+  if (state_) join(*state_);
+}
+
+bool memory_is_limited() {
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+  }
+  return false;
+}
+
+void settle_heap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+  // Fixed, the threshold no longer rises after a large block is freed, which
+  // would take later large blocks from the heap's own room.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool stdout_takes_utf8() {
+  auto is_utf8 = [](std::string_view codeset) {
+    std::string lower(codeset);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower == "utf-8" || lower == "utf8";
+  };
   // The program otherwise runs in the "C" locale; the user's locale is taken
   // only to learn its character set.
-  if (std::setlocale(LC_ALL, "") == nullptr) return false;
-  std::string_view codeset = nl_langinfo(CODESET);
-  return codeset == "UTF-8" || codeset == "utf8";
+  if (std::setlocale(LC_ALL, "") != nullptr) return is_utf8(nl_langinfo(CODESET));
+  // A locale that is named but not installed (common over ssh and in
+  // containers) still tells what the terminal shows: the character set part
+  // of its name, language_TERRITORY.CHARSET@modifier, of the variable that
+  // the C library would have taken.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view name = value;
+    std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = name.substr(dot + 1);
+    return is_utf8(codeset.substr(0, codeset.find('@')));
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -7,7 +7,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -76,6 +80,89 @@ std::optional<std::size_t> InputFile::read(std::span<char> to) {
   return static_cast<std::size_t>(got);
 }
 
+namespace {
+
+// The folder of `path` and its last name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\:");
+  if (slash == std::string::npos) return {".", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Whether the existing file `path` may be replaced by a renamed new one: a
+// plain writable file on a disk, with no other hard link.
+bool replaceable(const std::string& path, DWORD attributes) {
+  constexpr DWORD KEPT = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
+  if ((attributes & KEPT) != 0) return false;
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  bool plain = GetFileType(file) == FILE_TYPE_DISK &&
+               GetFileInformationByHandle(file, &information) != 0 &&
+               information.nNumberOfLinks == 1;
+  CloseHandle(file);
+  return plain;
+}
+
+}  // namespace
+
+std::optional<OutputFile> OutputFile::open(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists || replaceable(path, attributes)) {
+    auto [folder, name] = split_path(path);
+    std::string replaced = path;
+    static std::atomic<unsigned> counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string written = (folder == "." ? std::string() : folder) + "." + name + ".new-" +
+                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+      int descriptor =
+          _open(written.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+      if (descriptor < 0) {
+        if (errno == EEXIST) continue;
+        break;  // no new file here: written in place
+      }
+      // Moved, not copied: nothing may fail between the file's making and
+      // the object that removes it when the report fails.
+      if (std::FILE* stream = _fdopen(descriptor, "w")) {
+        return OutputFile(stream, std::move(written), std::move(replaced));
+      }
+      _close(descriptor);
+      _unlink(written.c_str());
+      break;
+    }
+  }
+  std::FILE* stream = std::fopen(path.c_str(), "w");
+  if (stream == nullptr) return std::nullopt;
+  return OutputFile(stream, "", "");
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      written_(std::move(other.written_)),
+      replaced_(std::move(other.replaced_)) {
+  other.written_.clear();
+}
+
+OutputFile::~OutputFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (!written_.empty()) _unlink(written_.c_str());
+}
+
+bool OutputFile::commit() {
+  bool done = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
+  if (written_.empty()) return done;
+  std::string written = std::exchange(written_, {});
+  if (done && MoveFileExA(written.c_str(), replaced_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  _unlink(written.c_str());
+  return false;
+}
+
 std::size_t usable_cores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
@@ -140,6 +227,18 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 Thread::~Thread() {
   if (state_) join(state_->thread);
 }
+
+bool memory_is_limited() {
+  // A job object's limit is not looked for: storage is taken to run out
+  // only with the machine's.
+  return false;
+}
+
+void settle_heap() {
+  // The C library's heap on Windows is one for all threads already.
+}
+
+void release_free_memory() {}
 
 bool stdout_is_terminal() {
   DWORD mode = 0;

@@ -1,78 +1,79 @@
 #include "report/report_stream.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <stop_token>
-#include <system_error>
-#include <thread>
+#include <new>
+#include <optional>
 #include <utility>
 
+#include "platform/bounded_queue.h"
+#include "platform/platform.h"
+
 namespace {
-constexpr std::size_t BUFFER_SIZE = 1 << 20;
+// The buffer sizes tried in turn: the largest where memory allows (1 MiB was
+// the quickest, doc/performance.md), smaller ones when it is short.
+constexpr std::size_t BUFFER_SIZES[] = {std::size_t{1} << 20, std::size_t{64} << 10, 4096};
+constexpr std::size_t WRITER_STACK = std::size_t{64} << 10;
 }  // namespace
 
-// Writes one buffer at a time into the file on a thread of its own. The
-// stream hands a buffer over and fills the other one meanwhile; handing over
-// the next waits until the last one is written, so a buffer is never filled
-// while it is being written.
-class ReportStream::FileWriter {
+// Writes full buffers into the file on a thread of its own, in the order they
+// are handed over, and hands each back once written. Made with the stream,
+// its thread started by the first buffer handed over.
+class ReportStream::Writer {
  public:
-  explicit FileWriter(std::FILE* file)
-      : file_(file),
-        spare_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)),
-        thread_([this](std::stop_token stop) { run(stop); }) {}
+  // `spare` is the buffer to give the stream for filling while the first is
+  // written. Raises std::bad_alloc.
+  explicit Writer(char* spare) : to_write_(2), written_(2) { written_.push(spare); }
 
-  // Stops the thread once the buffer it is writing, if any, is written.
-  ~FileWriter() {
-    thread_.request_stop();
-    thread_.join();
+  ~Writer() {
+    to_write_.close();
+    written_.close();
+    thread_.reset();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Starts the thread that writes into `file`; false when none can be had.
+  bool start(std::FILE* file) {
+    if (!thread_) thread_ = platform::Thread::start(WRITER_STACK, [this, file] { run(file); });
+    return thread_.has_value();
   }
 
-  // Waits for the last buffer to be written, then hands over `size` bytes of
-  // `buffer` and gives back the free buffer to fill next. Returns null, and
-  // writes nothing, when a write has failed.
-  std::unique_ptr<char[]> hand_over(std::unique_ptr<char[]> buffer, std::size_t size) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == nullptr; });
-    if (failed_) return nullptr;
-    pending_ = buffer.get();
-    pending_size_ = size;
-    changed_.notify_all();
-    // `buffer` goes to the spare slot, to come back once written.
-    std::swap(buffer, spare_);
-    return buffer;
+  // Hands over `size` bytes of `buffer` and returns the buffer to fill next,
+  // once it has been written. Null when a write has failed.
+  char* hand_over(char* buffer, std::size_t size) {
+    to_write_.push({buffer, size});
+    char* next = *written_.pop();
+    return failed_ ? nullptr : next;
   }
 
-  // Waits for the last buffer to be written; false when any write failed.
+  // Waits for every buffer handed over to be written and stops the thread;
+  // false when a write failed.
   bool drain() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == nullptr; });
+    to_write_.close();
+    thread_.reset();
     return !failed_;
   }
 
  private:
-  void run(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop, [&] { return pending_ != nullptr; })) {
-      const char* bytes = pending_;
-      std::size_t size = pending_size_;
-      lock.unlock();  // the stream fills its other buffer meanwhile
-      bool written = std::fwrite(bytes, 1, size, file_) == size;
-      lock.lock();
-      if (!written) failed_ = true;
-      pending_ = nullptr;
-      changed_.notify_all();
+  struct Job {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+  };
+
+  void run(std::FILE* file) {
+    while (std::optional<Job> job = to_write_.pop()) {
+      // After a failure nothing more is written, but every buffer goes back.
+      if (!failed_ && std::fwrite(job->buffer, 1, job->size, file) != job->size) failed_ = true;
+      written_.push(job->buffer);
     }
   }
 
-  std::FILE* file_;
-  std::unique_ptr<char[]> spare_;
-  std::mutex mutex_;
-  std::condition_variable_any changed_;
-  const char* pending_ = nullptr;  // the buffer being written, or null
-  std::size_t pending_size_ = 0;
-  bool failed_ = false;
-  std::jthread thread_;  // last: started once everything above is set
+  BoundedQueue<Job> to_write_;
+  BoundedQueue<char*> written_;
+  std::atomic<bool> failed_ = false;
+  std::optional<platform::Thread> thread_;  // last: joined first
 };
 
 std::string report_error_message(std::string_view action, std::string_view name) {
@@ -84,29 +85,45 @@ std::string report_error_message(std::string_view action, std::string_view name)
   return message;
 }
 
-ReportStream::ReportStream(FilePtr file, std::string name)
-    : ReportStream(file.get(), std::move(name)) {
-  owned_ = std::move(file);
+ReportStream::ReportStream(std::string name) : name_(std::move(name)) { take_buffers(); }
+
+ReportStream::ReportStream(std::FILE* file, std::string name) : ReportStream(std::move(name)) {
+  start(file);
 }
 
-ReportStream::ReportStream(std::FILE* file, std::string name)
-    : file_(file),
-      name_(std::move(name)),
-      buffer_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)),
-      capacity_(BUFFER_SIZE) {}
-
-ReportStream::ReportStream(std::string* memory)
-    : memory_(memory),
-      buffer_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)),
-      capacity_(BUFFER_SIZE) {}
+ReportStream::ReportStream(std::string* memory) : memory_(memory) { take_buffers(); }
 
 ReportStream::~ReportStream() = default;
+
+void ReportStream::take_buffers() {
+  for (std::size_t size : BUFFER_SIZES) {
+    try {
+      first_ = std::make_unique_for_overwrite<char[]>(size);
+    } catch (const std::bad_alloc&) {
+      if (size == BUFFER_SIZES[std::size(BUFFER_SIZES) - 1]) throw;
+      continue;
+    }
+    capacity_ = size;
+    break;
+  }
+  buffer_ = first_.get();
+  if (memory_ != nullptr) return;
+  // A second buffer and the hand-over to a writing thread, where they can be
+  // had; without them the stream writes its one buffer itself.
+  try {
+    second_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    writer_ = std::make_unique<Writer>(second_.get());
+  } catch (const std::bad_alloc&) {
+    writer_.reset();
+    second_.reset();
+  }
+}
 
 void ReportStream::write_slow(std::string_view bytes) {
   while (!bytes.empty()) {
     if (used_ == capacity_) flush_buffer();
     std::size_t part = std::min(bytes.size(), capacity_ - used_);
-    std::memcpy(buffer_.get() + used_, bytes.data(), part);
+    std::memcpy(buffer_ + used_, bytes.data(), part);
     used_ += part;
     bytes.remove_prefix(part);
   }
@@ -116,7 +133,7 @@ void ReportStream::repeat(char c, std::size_t count) {
   while (count != 0) {
     if (used_ == capacity_) flush_buffer();
     std::size_t part = std::min(count, capacity_ - used_);
-    std::memset(buffer_.get() + used_, c, part);
+    std::memset(buffer_ + used_, c, part);
     used_ += part;
     count -= part;
   }
@@ -136,37 +153,37 @@ void ReportStream::write_number_padded(std::uint16_t number) {
 
 void ReportStream::flush_buffer() {
   if (used_ == 0) return;
+  std::size_t size = std::exchange(used_, 0);
   if (memory_ != nullptr) {
-    memory_->append(buffer_.get(), used_);
-    used_ = 0;
+    memory_->append(buffer_, size);
     return;
   }
-  if (!writer_ && used_ == capacity_) {
-    // The report outgrows one buffer: from now on a thread writes it. Without
-    // a thread to be had, this one writes on.
-    try {
-      writer_ = std::make_unique<FileWriter>(file_);
-    } catch (const std::system_error&) {
-    }
+  // A report that outgrows its buffer is written by a thread from now on;
+  // without a thread to be had, this one writes on.
+  if (writer_ && writer_->start(file_)) {
+    buffer_ = writer_->hand_over(buffer_, size);
+    if (buffer_ == nullptr) throw ReportError(report_error_message("write", name_));
+    return;
   }
-  std::size_t size = std::exchange(used_, 0);
-  if (writer_) {
-    buffer_ = writer_->hand_over(std::move(buffer_), size);
-    if (!buffer_) throw ReportError(report_error_message("write", name_));
-  } else if (std::fwrite(buffer_.get(), 1, size, file_) != size) {
+  writer_.reset();
+  if (std::fwrite(buffer_, 1, size, file_) != size) {
     throw ReportError(report_error_message("write", name_));
   }
 }
 
 void ReportStream::finish() {
-  flush_buffer();
+  if (memory_ != nullptr) {
+    flush_buffer();
+    return;
+  }
   if (writer_) {
+    // Whatever the thread holds is written before the last bytes.
     bool written = writer_->drain();
     writer_.reset();
     if (!written) throw ReportError(report_error_message("write", name_));
   }
-  if (file_ == nullptr) return;
-  bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
-  if (owned_) failed = std::fclose(owned_.release()) != 0 || failed;
-  if (failed) throw ReportError(report_error_message("write", name_));
+  flush_buffer();
+  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+    throw ReportError(report_error_message("write", name_));
+  }
 }

@@ -1,21 +1,22 @@
 // ReportStream: the report's bytes on their way to a file, the standard output
-// or memory, through one large buffer.
+// or memory, through a large buffer.
 //
 // Every write, flush and close is checked: a failure raises ReportError with
 // the "Cannot write output file" message, because a cut report that ends with
 // exit status 0 would look like a complete one.
 //
-// A report to a file that outgrows the buffer is written by a thread of its
-// own while the next buffer is filled (two buffers in turn), so that the
-// copying into the file overlaps the formatting. A write that fails there
-// is raised by the next flush or by finish(), and nothing more is written.
+// The stream takes its buffers when it is made, before the report's file is
+// opened (start()), so that a report once begun can fail only in writing. A
+// report to a file that outgrows its buffer is written by a thread of its
+// own while the next buffer is filled (two buffers in turn, handed over
+// through BoundedQueues); without a thread, or a second buffer, the stream
+// writes them itself. A write that fails there is raised by the next flush or
+// by finish(), and nothing more is written.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,13 +34,10 @@ std::string report_error_message(std::string_view action, std::string_view name)
 
 class ReportStream {
  public:
-  struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-  // A stream into a file that it owns and closes in finish().
-  ReportStream(FilePtr file, std::string name);
+  // A stream for the report named `name`, with its buffers, to be given its
+  // file with start(). Raises std::bad_alloc when not even a small buffer
+  // can be had; smaller buffers, or one, otherwise.
+  explicit ReportStream(std::string name);
   // A stream into a file that stays open, such as the standard output.
   ReportStream(std::FILE* file, std::string name);
   // A stream that appends to `memory`, which must outlive it.
@@ -47,14 +45,18 @@ class ReportStream {
 
   ReportStream(const ReportStream&) = delete;
   ReportStream& operator=(const ReportStream&) = delete;
+  // Stops the writing thread, if any.
   ~ReportStream();
+
+  // Writes into `file` from now on; the caller closes it after finish().
+  void start(std::FILE* file) { file_ = file; }
 
   void write(std::string_view bytes) {
     if (bytes.size() > capacity_ - used_) {
       write_slow(bytes);
       return;
     }
-    std::char_traits<char>::copy(buffer_.get() + used_, bytes.data(), bytes.size());
+    std::char_traits<char>::copy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   void put(char c) {
@@ -68,24 +70,26 @@ class ReportStream {
   // "%03u" of a sector number: at least three digits, leading zeros.
   void write_number_padded(std::uint16_t number);
 
-  // Writes out what is buffered, then flushes the file and closes it if the
-  // stream owns it. Raises ReportError when any of that fails.
+  // Writes out what is buffered and flushes the file. Raises ReportError when
+  // any write or the flush fails.
   void finish();
 
  private:
-  class FileWriter;
+  class Writer;
 
   void write_slow(std::string_view bytes);
   void flush_buffer();
+  void take_buffers();
 
-  FilePtr owned_;
   std::FILE* file_ = nullptr;
   std::string* memory_ = nullptr;
   std::string name_;
-  std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> first_;
+  std::unique_ptr<char[]> second_;  // null when only one could be had
+  char* buffer_ = nullptr;          // the one being filled
   std::size_t used_ = 0;
-  // The writing thread, from the first flush of a full buffer on; declared
-  // last so that it is stopped before the buffers and the file go.
-  std::unique_ptr<FileWriter> writer_;
+  // The writing thread's side, from the first flush of a full buffer on;
+  // last, so that it is stopped before the buffers and the file go.
+  std::unique_ptr<Writer> writer_;
 };

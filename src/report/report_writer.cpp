@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "platform/platform.h"
 #include "report/report_format.h"
+#include "report/warp_tree.h"
 
 static_assert(SEPARATOR.size() == 78, "an empty line, 75 hyphens, an empty line");
 
@@ -110,7 +112,11 @@ void write_sector_details(const SectorStore& store, ReportStream& out) {
 
 void write_page_break(ReportStream& out) { out.write(PAGE_BREAK); }
 
-void write_report_sections(const SectorStore& store, ReportStream& out, const TreeGlyphs& glyphs) {
+namespace {
+
+// The report's five sections, with the tree drawn by `tree`.
+void write_sections(const SectorStore& store, ReportStream& out, WarpTree& tree,
+                    const TreeGlyphs& glyphs) {
   write_planet_list(store, out);
   write_page_break(out);
   write_ship_list(store, out);
@@ -119,7 +125,14 @@ void write_report_sections(const SectorStore& store, ReportStream& out, const Tr
   write_page_break(out);
   write_sector_details(store, out);
   write_page_break(out);
-  write_warp_tree(out, store.sector_head(), glyphs);
+  tree.draw(out, store.sector_head(), glyphs);
+}
+
+}  // namespace
+
+void write_report_sections(const SectorStore& store, ReportStream& out, const TreeGlyphs& glyphs) {
+  WarpTree tree(store.size());
+  write_sections(store, out, tree, glyphs);
 }
 
 std::string render_report(const SectorStore& store, const TreeGlyphs& glyphs) {
@@ -131,16 +144,24 @@ std::string render_report(const SectorStore& store, const TreeGlyphs& glyphs) {
 }
 
 void write_report(const SectorStore& store, const std::string& path) {
-  if (is_console_name(path)) {
+  // Everything the report needs that can be had up front is taken before its
+  // file is touched: once begun, the report can fail only in writing. What
+  // it must have comes first, the buffers (which make do with less) after.
+  bool console = is_console_name(path);
+  WarpTree tree(store.size());
+  ReportStream out(console ? std::string("con") : path);
+  if (console) {
     bool utf8 = platform::stdout_is_terminal() && platform::stdout_takes_utf8();
-    ReportStream out(stdout, "con");
-    write_report_sections(store, out, utf8 ? UTF8_GLYPHS : CP437_GLYPHS);
+    out.start(stdout);
+    write_sections(store, out, tree, utf8 ? UTF8_GLYPHS : CP437_GLYPHS);
     out.finish();
     return;
   }
-  ReportStream::FilePtr file(std::fopen(path.c_str(), "w"));
+  std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
   if (!file) throw ReportError(report_error_message("open", path));
-  ReportStream out(std::move(file), path);
-  write_report_sections(store, out, CP437_GLYPHS);
+  out.start(file->stream());
+  write_sections(store, out, tree, CP437_GLYPHS);
   out.finish();
+  // The report replaces the old file only now, complete.
+  if (!file->commit()) throw ReportError(report_error_message("write", path));
 }

@@ -29,11 +29,13 @@ inline constexpr TreeGlyphs UTF8_GLYPHS = {"\xE2\x94\x90", "\xE2\x94\x9C", "\xE2
                                            "\xE2\x94\x82"};
 
 // Writes the report of `store` named `path`: the standard output when
-// `path` is "con" in any letter case, otherwise the file of that name,
-// created or emptied. On a terminal whose character set is UTF-8 the tree
-// glyphs are written in UTF-8. Raises ReportError when the report cannot be
-// opened ("Cannot open output file") or written ("Cannot write output
-// file"), std::bad_alloc when storage runs out.
+// `path` is "con" in any letter case, otherwise the file of that name, which
+// the complete report replaces (platform::OutputFile tells how). On a
+// terminal whose character set is UTF-8 the tree glyphs are written in UTF-8.
+// Raises ReportError when the report cannot be opened ("Cannot open output
+// file") or written, flushed, closed or put in place ("Cannot write output
+// file"): a file replaced is then as it was. Raises std::bad_alloc when the
+// report's buffers cannot be had, before any file is touched.
 void write_report(const SectorStore& store, const std::string& path);
 
 // True when `path` names the console: "con" in any letter case.

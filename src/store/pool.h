@@ -50,6 +50,13 @@ class Pool {
     free_ = element;
   }
 
+  // Destroys every element and frees every chunk; the pool is as new.
+  void release_all() {
+    std::vector<Chunk>().swap(chunks_);
+    free_ = nullptr;
+    used_ = chunk_size_ = 0;
+  }
+
  private:
   static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   static constexpr std::size_t CHUNK_BYTES_MAX = std::size_t{8} << 20;

@@ -28,6 +28,19 @@ SectorStore& SectorStore::operator=(SectorStore&& other) noexcept {
 // store, texts included, in time linear in its size.
 SectorStore::~SectorStore() = default;
 
+void SectorStore::free_all_sectors() {
+  head_ = tail_ = nullptr;
+  size_ = 0;
+  sorted_ = true;
+  // The storage itself stays where it is, emptied: only the records and
+  // warps go back to the system.
+  storage_->index.fill(nullptr);
+  for (Storage::Pools& pools : storage_->pools) {
+    pools.records.release_all();
+    pools.warps.release_all();
+  }
+}
+
 SectorNode* SectorStore::find_sector(std::uint16_t number) const { return storage_->index[number]; }
 
 void SectorStore::sort_sectors() {

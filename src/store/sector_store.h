@@ -79,6 +79,10 @@ class SectorStore {
   // The number of records in the list.
   std::size_t size() const { return size_; }
 
+  // Releases every record with its texts and warps: the store is empty, as a
+  // new one. Never fails.
+  void free_all_sectors();
+
   // The record numbered `number`, or null. Changes nothing.
   SectorNode* find_sector(std::uint16_t number) const;
 

@@ -8,13 +8,16 @@
 // The reading's threads allocate the store's storage at once, in an order
 // that changes from run to run, so the Nth allocation is not the same one
 // each time; and the reading does without some of what it asks for (fewer
-// chunks, fewer threads). So for each N either outcome is accepted, and each
-// is checked whole.
+// chunks, fewer threads, and a parallel reading that runs short is read
+// again alone). So for each N either outcome is accepted, and each is
+// checked whole; storage that runs out for good, from the Nth allocation on,
+// is what must fail a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -95,9 +98,10 @@ struct Outcome {
 };
 
 // run_korvaxen on `args` (without the program name) in a child process whose
-// `nth` allocation fails; 0 makes none fail.
+// `nth` allocation fails (and, `for_good`, every one after it); 0 makes none
+// fail.
 Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
-                  const std::string& stdout_path) {
+                  const std::string& stdout_path, bool for_good = false) {
   std::vector<const char*> argv{"korvaxen"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::fflush(nullptr);  // the child must not write out the parent's buffers
@@ -107,7 +111,11 @@ Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
     close(fd);
     alarm(HANG_SECONDS);
-    alloc_hook::fail_nth(nth);
+    if (for_good) {
+      alloc_hook::fail_from(nth);
+    } else {
+      alloc_hook::fail_nth(nth);
+    }
     int status = run_korvaxen(argv);
     std::fflush(stdout);
     _exit(status);
@@ -189,6 +197,7 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
   ASSERT_EQ(reading_allocations(read), reading);
 
   std::size_t out_of_memory = 0;
+  std::size_t out_of_memory_for_good = 0;
   std::string complete_runs;
   for (std::size_t nth = 1; nth <= total + 1; ++nth) {
     std::filesystem::remove(report);
@@ -210,20 +219,24 @@ TEST_P(AllocationFailureTest, EveryFailedAllocationEndsInTheReportOrOutOfMemory)
       }
     }
 
-    Outcome to_console = run_child({cap}, nth, console);
+    Outcome to_console = run_child({cap}, nth, console, /*for_good=*/true);
     bool complete = to_console.exited && to_console.status == 0 && to_console.output == expected;
     bool failed = to_console.exited && to_console.status == 3 && to_console.output == OUT_OF_MEMORY;
     EXPECT_TRUE(complete || failed)
         << "allocation " << nth << " on the console: " << describe(to_console);
+    if (failed && nth <= reading) ++out_of_memory_for_good;
   }
-  // Failing any allocation that the capture's content needs fails the run.
+  // Storage running out for good wherever the capture's content needs it
+  // fails the run.
   std::size_t room = room_allocations(read_file(cap).size(), /*from_file=*/true, dir);
   ASSERT_GT(reading, room);
-  EXPECT_GE(out_of_memory, reading - room);
+  EXPECT_GE(out_of_memory_for_good, reading - room);
   std::printf(
-      "%s: %zu allocations, %zu of them while reading (%zu its own room); %zu runs out of "
-      "memory; complete with allocation%s failing\n",
-      GetParam().name.c_str(), total, reading, room, out_of_memory, complete_runs.c_str());
+      "%s: %zu allocations, %zu of them while reading (%zu its own room); one failing: %zu runs "
+      "out of memory, complete with allocation%s failing; failing for good while reading: %zu "
+      "runs out of memory\n",
+      GetParam().name.c_str(), total, reading, room, out_of_memory, complete_runs.c_str(),
+      out_of_memory_for_good);
 }
 
 TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesCleanly) {
@@ -236,43 +249,98 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
       reading_allocations([&](SectorStore& store) { scan_capture_bytes(store, bytes); });
   std::size_t room = room_allocations(bytes.size(), /*from_file=*/false, dir);
   ASSERT_GT(reading, room);
-  for (std::size_t nth = 1; nth <= reading; ++nth) {
-    std::size_t blocks_before = alloc_hook::live_blocks();
-    {
-      SectorStore store;
-      bool failed = false;
-      alloc_hook::fail_nth(nth);
-      try {
-        scan_capture_bytes(store, bytes);
-      } catch (const std::bad_alloc&) {
-        failed = true;
+  for (bool for_good : {false, true}) {
+    std::size_t failures = 0;
+    for (std::size_t nth = 1; nth <= reading; ++nth) {
+      const std::string at = "allocation " + std::to_string(nth) + (for_good ? " on" : "");
+      std::size_t blocks_before = alloc_hook::live_blocks();
+      {
+        SectorStore store;
+        bool failed = false;
+        if (for_good) {
+          alloc_hook::fail_from(nth);
+        } else {
+          alloc_hook::fail_nth(nth);
+        }
+        try {
+          scan_capture_bytes(store, bytes);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+          ++failures;
+        }
+        alloc_hook::fail_nth(0);
+        EXPECT_TRUE(verify_store(store)) << at;
+        if (!failed) {
+          // The reading did without what it was refused.
+          EXPECT_TRUE(same_bytes(expected_store, describe_store(store))) << at;
+        } else {
+          // What was stored can still be sorted and reported.
+          store.sort_sectors();
+          EXPECT_TRUE(verify_store(store)) << at << ", sorted";
+          EXPECT_TRUE(std::string_view(render_report(store)).starts_with("\n\nPlanet List:\n\n"))
+              << at;
+          // And the store still takes more: its storage was left as it was,
+          // not holding room it believes to be fresh.
+          scan_capture_bytes(store, bytes);
+          EXPECT_TRUE(verify_store(store)) << at << ", read again";
+        }
       }
-      alloc_hook::fail_nth(0);
-      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-      if (!failed) {
-        // The reading did without what it was refused, which only its own
-        // room can be.
-        EXPECT_LE(nth, room) << "allocation " << nth;
-        EXPECT_TRUE(same_bytes(expected_store, describe_store(store))) << "allocation " << nth;
-      } else {
-        // What was stored can still be sorted and reported.
-        store.sort_sectors();
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth << ", sorted";
-        EXPECT_TRUE(std::string_view(render_report(store)).starts_with("\n\nPlanet List:\n\n"))
-            << "allocation " << nth;
-        // And the store still takes more: its storage was left as it was,
-        // not holding room it believes to be fresh.
-        scan_capture_bytes(store, bytes);
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth << ", read again";
-      }
+      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << at;
     }
-    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+    // Only what the reading's own room asks for can it do without for good.
+    if (for_good) {
+      EXPECT_GE(failures, reading - room);
+    }
   }
   // Nothing outlives a failure: a reading from scratch gives the whole report.
   SectorStore store;
   scan_capture_bytes(store, bytes);
   store.sort_sectors();
   EXPECT_TRUE(same_bytes(expected, render_report(store)));
+}
+
+// The capture named as its own report, with storage running out for good
+// from the Nth allocation of the run on, for every N: afterwards the file is
+// either the complete report (status 0) or the capture, untouched (status
+// 3), and nothing else is left in its folder.
+TEST_P(AllocationFailureTest, ACaptureThatIsItsOwnReportIsNeverLost) {
+  TempDir dir;
+  const std::string cap = capture_file(GetParam(), dir);
+  const std::string bytes = read_file(cap);
+  std::string expected = expected_report(GetParam(), cap);
+  std::string victim = dir.path("victim.cap");
+  std::string console = dir.path("console.txt");
+  write_file(victim, bytes);
+  std::vector<const char*> argv{"korvaxen", victim.c_str(), victim.c_str()};
+  alloc_hook::fail_nth(0);
+  ASSERT_EQ(run_korvaxen(argv), 0);
+  std::size_t total = alloc_hook::count();
+  ASSERT_TRUE(same_bytes(expected, read_file(victim)));
+
+  std::size_t kept = 0;
+  for (std::size_t nth = 1; nth <= total + 1; ++nth) {
+    write_file(victim, bytes);
+    Outcome outcome = run_child({victim, victim}, nth, console, true);
+    std::string after = read_file(victim);
+    if (outcome.exited && outcome.status == 0) {
+      EXPECT_TRUE(same_bytes(expected, after)) << "allocation " << nth;
+    } else {
+      ++kept;
+      EXPECT_TRUE(outcome.exited && outcome.status == 3)
+          << "allocation " << nth << ": " << describe(outcome);
+      EXPECT_TRUE(same_bytes(bytes, after)) << "allocation " << nth << ": the capture changed";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> allowed = {"console.txt", "victim.cap"};
+    if (GetParam().generate != nullptr) allowed.push_back(GetParam().name + ".cap");
+    std::sort(allowed.begin(), allowed.end());
+    EXPECT_EQ(names, allowed) << "allocation " << nth << ": a file was left behind";
+  }
+  EXPECT_GT(kept, 0u);
 }
 
 TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
@@ -291,11 +359,12 @@ INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CA
                          [](const auto& info) { return info.param.name; });
 
 // The pipeline with several workers and appliers, on a capture of many
-// chunks. Whichever allocation fails, the reading either gives the whole
-// store (it does with fewer chunks or threads) or raises std::bad_alloc with
-// the store consistent, and nothing leaks. N runs a little beyond a clean
-// read's count, since the order, and so which allocation is the Nth, changes
-// from run to run.
+// chunks. One allocation refused, whichever it is, costs the reading
+// nothing: it does with fewer chunks or threads, or reads the capture again
+// alone. Storage that runs out for good makes it raise std::bad_alloc with
+// the store consistent. Nothing leaks either way. N runs a little beyond a
+// clean read's count, since the order, and so which allocation is the Nth,
+// changes from run to run.
 TEST(PipelineAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
   std::string capture;
   for (int i = 0; i < 12; ++i) capture += growing_capture();
@@ -313,29 +382,40 @@ TEST(PipelineAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
   std::size_t total = reading_allocations(read);
   ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
 
-  std::size_t out_of_memory = 0;
-  for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-    {
-      SectorStore store;
-      alloc_hook::fail_nth(nth);
-      bool failed = false;
-      try {
-        read(store);
-      } catch (const std::bad_alloc&) {
-        failed = true;
+  for (bool for_good : {false, true}) {
+    std::size_t out_of_memory = 0;
+    for (std::size_t nth = 1; nth <= total + 20; ++nth) {
+      {
+        SectorStore store;
+        if (for_good) {
+          alloc_hook::fail_from(nth);
+        } else {
+          alloc_hook::fail_nth(nth);
+        }
+        bool failed = false;
+        try {
+          read(store);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+        alloc_hook::fail_nth(0);
+        EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+        if (failed) {
+          ++out_of_memory;
+        } else {
+          EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
+        }
       }
-      alloc_hook::fail_nth(0);
-      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-      if (failed) {
-        ++out_of_memory;
-      } else {
-        EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
-      }
+      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
     }
-    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+    if (for_good) {
+      EXPECT_GE(out_of_memory, total / 2);
+    } else {
+      EXPECT_EQ(out_of_memory, 0u);
+    }
+    std::printf("pipeline: about %zu allocations; %zu runs out of memory with %s\n", total,
+                out_of_memory, for_good ? "storage running out for good" : "one refused");
   }
-  EXPECT_GT(out_of_memory, 0u);
-  std::printf("pipeline: about %zu allocations; %zu runs out of memory\n", total, out_of_memory);
 }
 
 }  // namespace

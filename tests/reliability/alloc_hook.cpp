@@ -14,10 +14,13 @@ namespace {
 // does not.
 std::atomic<std::size_t> allocations = 0;
 std::atomic<std::size_t> failing = 0;
+std::atomic<std::size_t> failing_from = 0;
 std::atomic<std::size_t> live = 0;
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
-  if (++allocations == failing) return nullptr;
+  std::size_t allocation = ++allocations;
+  if (allocation == failing) return nullptr;
+  if (std::size_t from = failing_from; from != 0 && allocation >= from) return nullptr;
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment == 0) {
@@ -52,7 +55,14 @@ namespace alloc_hook {
 
 void fail_nth(std::size_t nth) {
   allocations = 0;
+  failing_from = 0;
   failing = nth;
+}
+
+void fail_from(std::size_t nth) {
+  allocations = 0;
+  failing = 0;
+  failing_from = nth;
 }
 
 std::size_t count() { return allocations; }

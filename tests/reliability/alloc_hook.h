@@ -13,6 +13,10 @@ namespace alloc_hook {
 // nothrow forms return null. 0 makes none fail.
 void fail_nth(std::size_t nth);
 
+// Makes the `nth` allocation from now on and every one after it fail, as when
+// storage has run out for good. 0 makes none fail.
+void fail_from(std::size_t nth);
+
 // Allocations made since the last fail_nth or reset_count, the failed one
 // included.
 std::size_t count();

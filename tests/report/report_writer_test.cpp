@@ -137,8 +137,13 @@ TEST(ReportStreamTest, AFileGetsTheBytesThatMemoryGets) {
 
   TempDir dir;
   std::string path = dir.path("report.txt");
-  ReportStream to_file(ReportStream::FilePtr(std::fopen(path.c_str(), "wb")), path);
-  write_pieces(to_file);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  {
+    ReportStream to_file(file, path);
+    write_pieces(to_file);
+  }
+  ASSERT_EQ(std::fclose(file), 0);
   EXPECT_TRUE(same_bytes(memory, read_file(path)));
 }
 

@@ -1,0 +1,166 @@
+// A report file replaces the file of its name only once it is complete: the
+// cases of a name (new, existing, a symbolic link, a hard link, a device, a
+// name too long for a new file beside it), and what is left when the writing
+// fails or is abandoned.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/bytes_diff.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names in `folder`, sorted: a new file left behind shows here.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Writes `bytes` to `path` through an OutputFile and commits it.
+bool write_and_commit(const std::string& path, std::string_view bytes) {
+  std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+  if (!file) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), file->stream());
+  return file->commit();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST(OutputFileTest, TheReportTakesThePlaceOfItsNameKeepingWhatTheNameWas) {
+  struct Case {
+    const char* name;
+    // Sets up the folder and returns the name to write to.
+    std::string (*prepare)(const TempDir&);
+    std::vector<std::string> report;  // the files that hold the report afterwards
+    std::vector<std::string> names;   // every name in the folder afterwards
+    unsigned mode;                    // of the first report file; 0: not checked
+  };
+  const Case cases[] = {
+      {"a new file",
+       [](const TempDir& d) { return d.path("new.txt"); },
+       {"new.txt"},
+       {"new.txt"},
+       0},
+      {"an existing file keeps its permission bits",
+       [](const TempDir& d) {
+         write_file(d.path("old.txt"), "old");
+         chmod(d.path("old.txt").c_str(), 0640);
+         return d.path("old.txt");
+       },
+       {"old.txt"},
+       {"old.txt"},
+       0640},
+      {"a symbolic link stays, the file it leads to is replaced",
+       [](const TempDir& d) {
+         write_file(d.path("target.txt"), "old");
+         fs::create_symlink("target.txt", d.path("link.txt"));
+         return d.path("link.txt");
+       },
+       {"target.txt"},
+       {"link.txt", "target.txt"},
+       0},
+      {"a file with another hard link is written in place, for both names",
+       [](const TempDir& d) {
+         write_file(d.path("one.txt"), "old");
+         fs::create_hard_link(d.path("one.txt"), d.path("two.txt"));
+         return d.path("one.txt");
+       },
+       {"one.txt", "two.txt"},
+       {"one.txt", "two.txt"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    std::string path = c.prepare(folder);
+    ASSERT_TRUE(write_and_commit(path, "report\n"));
+    for (const std::string& name : c.report) {
+      EXPECT_EQ(read_file(folder.path(name)), "report\n") << name;
+    }
+    if (c.mode != 0) {
+      EXPECT_EQ(mode_of(folder.path(c.report[0])), c.mode);
+    }
+    EXPECT_EQ(names_in(folder.path("")), c.names) << "a file was left behind or lost";
+    if (fs::is_symlink(path)) {
+      EXPECT_EQ(fs::read_symlink(path), "target.txt");
+    }
+  }
+}
+
+// Special files, and a name whose new file beside it would be too long, are
+// written in place: the report reaches them all the same.
+TEST(OutputFileTest, WhereNoNewFileCanTakeThePlaceTheReportIsWrittenInPlace) {
+  ASSERT_TRUE(write_and_commit("/dev/null", "report\n"));
+  TempDir dir;
+  std::string longest(NAME_MAX, 'n');
+  write_file(dir.path(longest), "old");
+  ASSERT_TRUE(write_and_commit(dir.path(longest), "report\n"));
+  EXPECT_EQ(read_file(dir.path(longest)), "report\n");
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{longest});
+  // A file in a missing folder can be opened neither way.
+  EXPECT_FALSE(platform::OutputFile::open(dir.path("no/such/folder/report.txt")).has_value());
+}
+
+// An OutputFile given up without a commit (a report that failed) leaves the
+// old file as it was and no new file.
+TEST(OutputFileTest, AFailedReportLeavesTheOldFileAndNoNewOne) {
+  TempDir dir;
+  write_file(dir.path("report.txt"), "old report\n");
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("report.txt"));
+    ASSERT_TRUE(file.has_value());
+    std::fputs("half a rep", file->stream());
+  }
+  EXPECT_EQ(read_file(dir.path("report.txt")), "old report\n");
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"report.txt"});
+}
+
+// A file system that fills up: writes beyond a file size limit fail, as on a
+// full disk. The commit fails, the old report stays whole, no new file stays.
+TEST(OutputFileTest, AWriteThatFailsOnAFullDiskLeavesTheOldReportWhole) {
+  TempDir dir;
+  std::string old(100000, 'o');
+  write_file(dir.path("report.txt"), old);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{50000, 50000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("report.txt"));
+    if (!file) _exit(2);
+    std::string report(200000, 'r');
+    std::fwrite(report.data(), 1, report.size(), file->stream());
+    _exit(file->commit() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the commit of a cut file succeeded";
+  EXPECT_EQ(read_file(dir.path("report.txt")), old);
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"report.txt"});
+}
+
+}  // namespace
