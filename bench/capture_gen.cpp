@@ -42,7 +42,8 @@ std::string_view pick(Random& random, const std::string_view (&table)[N]) {
 // The capture in the making, handed on in large pieces.
 class Output {
  public:
-  explicit Output(const std::function<void(std::string_view)>& sink) : sink_(sink) {
+  Output(const std::function<void(std::string_view)>& sink, bool colour)
+      : sink_(sink), colour_(colour) {
     buffer_.reserve(CHUNK + 4096);
   }
   Output(const Output&) = delete;
@@ -54,7 +55,15 @@ class Output {
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     buffer_.append(digits, static_cast<std::size_t>(result.ptr - digits));
   }
+  // The sequence ESC [ `code` m, in a coloured capture.
+  void colour(std::string_view code) {
+    if (!colour_) return;
+    buffer_.append("\x1b[");
+    buffer_.append(code);
+    buffer_.push_back('m');
+  }
   void line_end() {
+    colour("0");
     buffer_.append("\r\n");
     if (buffer_.size() >= CHUNK) flush();
   }
@@ -66,34 +75,47 @@ class Output {
  private:
   static constexpr std::size_t CHUNK = 1 << 20;
   const std::function<void(std::string_view)>& sink_;
+  bool colour_;
   std::string buffer_;
 };
 
 void write_display(Output& out, Random& random, std::uint32_t sector, const CaptureParams& params) {
+  out.colour("1;32");
   out.text("Sector: ");
+  out.colour("1;33");
   out.number(sector);
   out.line_end();
-  out.text("Port: Port ");
+  out.colour("35");
+  out.text("Port: ");
+  out.colour("1;36");
+  out.text("Port ");
   out.number(sector);
   out.text(", Class ");
   out.text(pick(random, PORT_CLASSES));
   out.line_end();
-  out.text("Planet: World ");
+  out.colour("32");
+  out.text("Planet: ");
+  out.colour("1;32");
+  out.text("World ");
   out.number(random.below(1000));
   out.text(" (");
   out.text(pick(random, PLANET_KINDS));
   out.text(")");
   out.line_end();
+  out.colour("33");
   out.text("Fighters in sector: ");
+  out.colour("1;33");
   out.number(1 + random.below(5000));
   out.text(" ");
   out.text(pick(random, OWNERS));
   out.line_end();
   if (params.ships != 0) {
+    out.colour("1;35");
     out.text("Other Ships:");
     out.line_end();
     for (std::uint32_t i = 0; i < params.ships; ++i) {
       out.text("  ");
+      out.colour("36");
       out.text(pick(random, PILOTS));
       out.text(", w/ ");
       out.number(random.below(2000));
@@ -102,12 +124,15 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
       out.line_end();
     }
   }
+  out.colour("1;32");
   out.text("Warps lead to: ");
   Random sector_random(params.seed * 0x9E3779B97F4A7C15u + sector);
   Random& warps = params.fixed_warps ? sector_random : random;
   for (int i = 0; i < 3; ++i) {
     if (i != 0) out.text(", ");
+    out.colour("1;33");
     out.number(1 + warps.below(params.sectors));
+    out.colour("32");
   }
   out.line_end();
   out.line_end();  // the empty line behind a display ends it
@@ -128,7 +153,7 @@ void generate_capture(const CaptureParams& params,
       std::swap(first[i - 1], first[random.below(static_cast<std::uint32_t>(i))]);
     }
   }
-  Output out(sink);
+  Output out(sink, params.colour);
   for (std::uint64_t display = 0; display < params.displays; ++display) {
     std::uint32_t sector =
         display < first.size() ? first[display] : 1 + random.below(params.sectors);

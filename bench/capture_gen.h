@@ -10,7 +10,9 @@
 // planet, fighters, `ships` ship lines (none: no "Other Ships:" line) and
 // three warps to random sectors of the universe (drawn per display, or per
 // sector with fixed_warps), with CR LF line ends and an empty line behind it
-// that ends the display.
+// that ends the display. With `colour`, every label, value and warp number
+// is wrapped in the colour sequences that a colour terminal's log holds
+// (ESC [ ... m), as the game sends them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@ struct CaptureParams {
   // Each display draws its warps anew, or every display of a sector shows
   // the same three, as the game's fixed map does.
   bool fixed_warps = false;
+  bool colour = false;
 };
 
 // Hands the capture to `sink` in pieces of about a megabyte.

@@ -3,7 +3,7 @@
 //
 //   gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]
 //               [--order ascending|descending|random] [--warps random|fixed]
-//               [--out FILE]
+//               [--colour on|off] [--out FILE]
 //
 // Without --out the capture goes to the standard output.
 #include <charconv>
@@ -20,7 +20,7 @@ namespace {
   std::fputs(
       "usage: gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]\n"
       "                   [--order ascending|descending|random] [--warps random|fixed]\n"
-      "                   [--out FILE]\n",
+      "                   [--colour on|off] [--out FILE]\n",
       stderr);
   std::exit(2);
 }
@@ -65,6 +65,12 @@ int main(int argc, char** argv) {
       if (value == "fixed") {
         params.fixed_warps = true;
       } else if (value != "random") {
+        usage();
+      }
+    } else if (name == "--colour") {
+      if (value == "on") {
+        params.colour = true;
+      } else if (value != "off") {
         usage();
       }
     } else if (name == "--out") {

@@ -1,9 +1,13 @@
 // The capture reader's hot paths: the line reader alone, the parse of a
 // capture into batches on one thread, and the whole reading (the pipeline's
 // workers, its appliers and the store) of displays that replace records of
-// all 65535 sectors, from memory and from a file.
+// all 65535 sectors, from memory and from a file. The parse and the file's
+// reading run on the plain capture (`colour:0`) and on the same displays as
+// a colour terminal logs them (`colour:1`): the rate in displays per second
+// compares the two.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,10 +23,16 @@
 
 namespace {
 
-// About 29 MB: large against every cache, small enough to build quickly.
-const std::string& capture() {
-  static const std::string text = capture_text({.seed = 7, .sectors = 65535, .displays = 100000});
-  return text;
+constexpr std::uint64_t DISPLAYS = 100000;
+
+// About 29 MB plain (46 MB coloured): large against every cache, small
+// enough to build quickly.
+const std::string& capture(bool colour = false) {
+  static const std::string plain =
+      capture_text({.seed = 7, .sectors = 65535, .displays = DISPLAYS});
+  static const std::string coloured =
+      capture_text({.seed = 7, .sectors = 65535, .displays = DISPLAYS, .colour = true});
+  return colour ? coloured : plain;
 }
 
 void BM_ReadLines(benchmark::State& state) {
@@ -41,7 +51,7 @@ BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
 // What one worker does: parse chunks of 256 KiB into batches.
 void BM_ParseChunks(benchmark::State& state) {
-  const std::string& text = capture();
+  const std::string& text = capture(state.range(0) != 0);
   constexpr std::size_t CHUNK = std::size_t{256} << 10;
   ChunkParse parse(CHUNK);
   for (auto _ : state) {
@@ -52,13 +62,14 @@ void BM_ParseChunks(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DISPLAYS));
 }
-BENCHMARK(BM_ParseChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseChunks)->ArgName("colour")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The whole reading of displays that replace the records of a store that
 // already holds all 65535 sectors: the state of a long capture after its
 // first pass over the universe, with `range(0)` workers and `range(1)`
-// appliers.
+// appliers. Only the reading is timed, not the store's making or freeing.
 void BM_ScanReplacingDisplays(benchmark::State& state) {
   constexpr std::uint64_t replacing = 100000;
   static const std::string text =
@@ -73,13 +84,13 @@ void BM_ScanReplacingDisplays(benchmark::State& state) {
   ReadingSettings settings{.workers = static_cast<std::size_t>(state.range(0)),
                            .appliers = static_cast<std::size_t>(state.range(1))};
   for (auto _ : state) {
-    state.PauseTiming();
     SectorStore store;
     scan_capture_bytes(store, first_pass);
-    state.ResumeTiming();
     MemoryChunkSource source(rest);
+    auto start = std::chrono::steady_clock::now();
     read_in_chunks(source, "bench", store, settings);
-    state.PauseTiming();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(took.count());
     benchmark::DoNotOptimize(store.sector_tail());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rest.size()));
@@ -91,11 +102,11 @@ BENCHMARK(BM_ScanReplacingDisplays)
     ->Args({4, 4})
     ->ArgNames({"workers", "appliers"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 // A whole capture file, read as the program reads it.
 void BM_ScanFile(benchmark::State& state) {
-  const std::string& text = capture();
+  const std::string& text = capture(state.range(0) != 0);
   std::filesystem::path path = std::filesystem::temp_directory_path() / "korvaxen_reader_bench.cap";
   {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -112,9 +123,15 @@ void BM_ScanFile(benchmark::State& state) {
     benchmark::DoNotOptimize(store.size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DISPLAYS));
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ScanFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanFile)
+    ->ArgName("colour")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

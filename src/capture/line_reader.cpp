@@ -36,10 +36,27 @@ bool LineReader::fill() {
   return false;
 }
 
+namespace {
+bool in_range(char c, unsigned char low, unsigned char high) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= low && byte <= high;
+}
+}  // namespace
+
 void LineReader::skip_escape() {
+  // Nearly every sequence of a coloured capture is a colour, ESC [ ... m,
+  // that lies whole in the piece: passed without asking at every byte
+  // whether the piece goes on.
+  if (end_ - next_ >= 2 && next_[1] == '[') {
+    const char* at = next_ + 2;
+    while (at != end_ && in_range(*at, 0x20, 0x3F)) ++at;
+    if (at != end_) {
+      next_ = in_range(*at, 0x40, 0x7E) ? at + 1 : at;
+      return;
+    }
+  }
   auto within = [this](unsigned char low, unsigned char high) {
-    auto c = static_cast<unsigned char>(*next_);
-    return c >= low && c <= high;
+    return in_range(*next_, low, high);
   };
   ++next_;  // the ESC
   if (!has_byte()) return;
@@ -101,7 +118,17 @@ bool LineReader::copy_line(LineBuffer& line) {
       // A run of ordinary bytes, within the read's room and the piece.
       std::size_t room = std::min(LINE_LIMIT - taken, static_cast<std::size_t>(end_ - next_));
       std::size_t run = byte_scan::ordinary_run(next_, room);
-      std::memcpy(line.bytes.data() + stored, next_, run);
+      char* to = line.bytes.data() + stored;
+      // The runs between a coloured capture's sequences are short, and a
+      // copy of a fixed SHORT_RUN bytes takes them far quicker than one of
+      // their own length; the bytes behind the run are written over later.
+      constexpr std::size_t SHORT_RUN = 32;
+      if (run <= SHORT_RUN && static_cast<std::size_t>(end_ - next_) >= SHORT_RUN &&
+          line.bytes.size() - stored >= SHORT_RUN) {
+        std::memcpy(to, next_, SHORT_RUN);
+      } else {
+        std::memcpy(to, next_, run);
+      }
       stored += run;
       taken += run;
       next_ += run;

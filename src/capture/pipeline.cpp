@@ -198,12 +198,18 @@ void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& s
   // The parallel reading's room (its chunks, the threads' stacks) must never
   // take what the store needs: a run that completes under some limit of its
   // memory must complete under every larger one. So a capture is read alone,
-  // in the least room, when the process's memory is limited; and when
-  // storage runs out in the parallel reading all the same, a capture that
-  // can be read again is read again alone: only then is storage short.
-  platform::settle_heap();
-  if (!settings.threads || platform::memory_is_limited()) {
+  // in the least room and with a heap that behaves the same in every run,
+  // when the process's memory is limited; and when storage runs out in the
+  // parallel reading all the same, a capture that can be read again is read
+  // again alone: only then is storage short. (The settled heap costs the
+  // parallel reading a fifth of its speed, so only a limited run has it.)
+  if (platform::memory_is_limited()) {
+    platform::settle_heap();
     read_with(source, name, store, settings.threads ? ALONE : settings);
+    return;
+  }
+  if (!settings.threads) {
+    read_with(source, name, store, settings);
     return;
   }
   bool again = source.size().has_value() && store.size() == 0;
