@@ -43,7 +43,8 @@ void run_writer(benchmark::State& state, Write write) {
   }
   NullFile sink;
   for (auto _ : state) {
-    ReportStream out(sink.file, "/dev/null");
+    // The buffers the program would take for a report of this size.
+    ReportStream out(sink.file, "/dev/null", bytes.size());
     write(store, out);
     out.finish();
   }

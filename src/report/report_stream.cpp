@@ -11,10 +11,24 @@
 #include "platform/platform.h"
 
 namespace {
-// The buffer sizes tried in turn: the largest where memory allows (1 MiB was
-// the quickest, doc/performance.md), smaller ones when it is short.
-constexpr std::size_t BUFFER_SIZES[] = {std::size_t{1} << 20, std::size_t{64} << 10, 4096};
+// The buffer sizes tried in turn, from the first that the report's expected
+// size calls for: a large report gets buffers of one large page each, a
+// small one (and one to memory) 64 KiB, and smaller ones serve where memory
+// is short.
+constexpr std::size_t LARGE_BUFFER = ReportStream::LARGE_REPORT;
+constexpr std::size_t BUFFER_SIZES[] = {LARGE_BUFFER, std::size_t{64} << 10, 4096};
 constexpr std::size_t WRITER_STACK = std::size_t{64} << 10;
+
+// A buffer of `size` bytes. A large one is aligned to its size and offered
+// to the system for a large page: written once from end to end, it then
+// costs one page fault where small pages cost hundreds, which at a few
+// megabytes of report is a good part of the run.
+ReportStream::Buffer new_buffer(std::size_t size) {
+  std::align_val_t alignment{size == LARGE_BUFFER ? LARGE_BUFFER : alignof(std::max_align_t)};
+  ReportStream::Buffer buffer(static_cast<char*>(::operator new(size, alignment)), {alignment});
+  if (size == LARGE_BUFFER) platform::advise_huge_pages(buffer.get(), size);
+  return buffer;
+}
 }  // namespace
 
 // Writes full buffers into the file on a thread of its own, in the order they
@@ -85,20 +99,24 @@ std::string report_error_message(std::string_view action, std::string_view name)
   return message;
 }
 
-ReportStream::ReportStream(std::string name) : name_(std::move(name)) { take_buffers(); }
+ReportStream::ReportStream(std::string name, std::size_t expected_size) : name_(std::move(name)) {
+  take_buffers(expected_size);
+}
 
-ReportStream::ReportStream(std::FILE* file, std::string name) : ReportStream(std::move(name)) {
+ReportStream::ReportStream(std::FILE* file, std::string name, std::size_t expected_size)
+    : ReportStream(std::move(name), expected_size) {
   start(file);
 }
 
-ReportStream::ReportStream(std::string* memory) : memory_(memory) { take_buffers(); }
+ReportStream::ReportStream(std::string* memory) : memory_(memory) { take_buffers(0); }
 
 ReportStream::~ReportStream() = default;
 
-void ReportStream::take_buffers() {
+void ReportStream::take_buffers(std::size_t expected_size) {
   for (std::size_t size : BUFFER_SIZES) {
+    if (size == LARGE_BUFFER && expected_size < LARGE_REPORT) continue;
     try {
-      first_ = std::make_unique_for_overwrite<char[]>(size);
+      first_ = new_buffer(size);
     } catch (const std::bad_alloc&) {
       if (size == BUFFER_SIZES[std::size(BUFFER_SIZES) - 1]) throw;
       continue;
@@ -111,7 +129,7 @@ void ReportStream::take_buffers() {
   // A second buffer and the hand-over to a writing thread, where they can be
   // had; without them the stream writes its one buffer itself.
   try {
-    second_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    second_ = new_buffer(capacity_);
     writer_ = std::make_unique<Writer>(second_.get());
   } catch (const std::bad_alloc&) {
     writer_.reset();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,12 +35,16 @@ std::string report_error_message(std::string_view action, std::string_view name)
 
 class ReportStream {
  public:
+  // A report expected to take at least this many bytes gets large buffers.
+  static constexpr std::size_t LARGE_REPORT = std::size_t{2} << 20;
+
   // A stream for the report named `name`, with its buffers, to be given its
-  // file with start(). Raises std::bad_alloc when not even a small buffer
-  // can be had; smaller buffers, or one, otherwise.
-  explicit ReportStream(std::string name);
+  // file with start(); `expected_size` is about what the report will take,
+  // which only the buffers' size depends on. Raises std::bad_alloc when not
+  // even a small buffer can be had; smaller buffers, or one, otherwise.
+  explicit ReportStream(std::string name, std::size_t expected_size = 0);
   // A stream into a file that stays open, such as the standard output.
-  ReportStream(std::FILE* file, std::string name);
+  ReportStream(std::FILE* file, std::string name, std::size_t expected_size = 0);
   // A stream that appends to `memory`, which must outlive it.
   explicit ReportStream(std::string* memory);
 
@@ -70,6 +75,13 @@ class ReportStream {
   // "%03u" of a sector number: at least three digits, leading zeros.
   void write_number_padded(std::uint16_t number);
 
+  // A buffer, freed with the alignment it was made with.
+  struct BufferDelete {
+    std::align_val_t alignment;
+    void operator()(char* buffer) const { ::operator delete(buffer, alignment); }
+  };
+  using Buffer = std::unique_ptr<char[], BufferDelete>;
+
   // Writes out what is buffered and flushes the file. Raises ReportError when
   // any write or the flush fails.
   void finish();
@@ -79,15 +91,15 @@ class ReportStream {
 
   void write_slow(std::string_view bytes);
   void flush_buffer();
-  void take_buffers();
+  void take_buffers(std::size_t expected_size);
 
   std::FILE* file_ = nullptr;
   std::string* memory_ = nullptr;
   std::string name_;
   std::size_t capacity_ = 0;
-  std::unique_ptr<char[]> first_;
-  std::unique_ptr<char[]> second_;  // null when only one could be had
-  char* buffer_ = nullptr;          // the one being filled
+  Buffer first_;
+  Buffer second_;           // null when only one could be had
+  char* buffer_ = nullptr;  // the one being filled
   std::size_t used_ = 0;
   // The writing thread's side, from the first flush of a full buffer on;
   // last, so that it is stopped before the buffers and the file go.

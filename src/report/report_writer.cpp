@@ -11,6 +11,11 @@
 
 static_assert(SEPARATOR.size() == 78, "an empty line, 75 hyphens, an empty line");
 
+// About what a sector's record adds to a report: its details block, its
+// lines in the lists and the tree. Only the size of the report's buffers
+// depends on it.
+constexpr std::size_t TYPICAL_RECORD_BYTES = 512;
+
 namespace {
 
 // The ship lines of a sector: the filled slots up to the first empty one.
@@ -149,7 +154,7 @@ void write_report(const SectorStore& store, const std::string& path) {
   // it must have comes first, the buffers (which make do with less) after.
   bool console = is_console_name(path);
   WarpTree tree(store.size());
-  ReportStream out(console ? std::string("con") : path);
+  ReportStream out(console ? std::string("con") : path, store.size() * TYPICAL_RECORD_BYTES);
   if (console) {
     bool utf8 = platform::stdout_is_terminal() && platform::stdout_takes_utf8();
     out.start(stdout);

@@ -1,6 +1,9 @@
 #include "report/warp_tree.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 namespace {
 constexpr std::size_t INDENT_WRAP = 15;
@@ -40,11 +43,11 @@ void WarpTree::walk(const SectorNode* root) {
     frame.warp = warp->next;
     std::size_t depth = frame.depth;
     bool last = warp->next == nullptr;
-    write_tree_indent(depth);
-    out_->write("   ");
-    out_->write(last ? glyphs_->up_right : glyphs_->vertical_right);
+    write_warp_start(depth, last ? glyphs_->up_right : glyphs_->vertical_right);
     const SectorNode* target = warp->target;
-    if (target == nullptr || (*drawn_)[target->number]) {
+    // By the warp's own number: a target record drawn already, as most are,
+    // is then never read.
+    if (target == nullptr || (*drawn_)[warp->target_number]) {
       out_->write_number_padded(warp->target_number);
       out_->write(target == nullptr ? "?\n" : "L\n");
       continue;
@@ -70,17 +73,24 @@ bool WarpTree::write_tree_node(const SectorNode* node, std::size_t depth) {
   return true;
 }
 
-void WarpTree::write_tree_indent(std::size_t depth) {
-  std::size_t band_start = depth / INDENT_WRAP * INDENT_WRAP;
+void WarpTree::write_warp_start(std::size_t depth, std::string_view connector) {
   out_->repeat('*', depth / INDENT_WRAP);
-  for (std::size_t column = band_start; column < depth; ++column) {
-    if (tree_branch_open_[column] != 0) {
-      out_->write("   ");
-      out_->write(glyphs_->vertical);
-    } else {
-      out_->write("    ");
-    }
+  // The band's columns and the connector, put together here and written at
+  // once: a line has at most INDENT_WRAP - 1 columns, and no glyph is longer
+  // than the four bytes of a UTF-8 character.
+  std::array<char, INDENT_WRAP*(3 + 4)> start;
+  std::string_view vertical = glyphs_->vertical.substr(0, 4);
+  std::size_t size = 0;
+  auto add = [&](std::string_view glyph) {
+    std::memcpy(start.data() + size, "   ", 3);
+    std::memcpy(start.data() + size + 3, glyph.data(), glyph.size());
+    size += 3 + glyph.size();
+  };
+  for (std::size_t column = depth / INDENT_WRAP * INDENT_WRAP; column < depth; ++column) {
+    add(tree_branch_open_[column] != 0 ? vertical : std::string_view(" "));
   }
+  add(connector.substr(0, 4));
+  out_->write({start.data(), size});
 }
 
 void write_warp_tree(ReportStream& out, const SectorNode* root, const TreeGlyphs& glyphs) {

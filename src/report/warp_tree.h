@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "report/report_writer.h"
@@ -31,10 +32,11 @@ class WarpTree {
   // Writes the node's own line and marks it drawn; returns true when it has
   // warps to draw, which are then on the stack.
   bool write_tree_node(const SectorNode* node, std::size_t depth);
-  // Each completed band of INDENT_WRAP depths shows as one '*'; each depth of
-  // the current band is a column that carries a vertical line while the warp
-  // its sector is expanding has further warps still to come.
-  void write_tree_indent(std::size_t depth);
+  // The start of a warp's line at `depth`, up to its `connector`: each
+  // completed band of INDENT_WRAP depths shows as one '*'; each depth of the
+  // current band is a column that carries a vertical line while the warp its
+  // sector is expanding has further warps still to come.
+  void write_warp_start(std::size_t depth, std::string_view connector);
 
   ReportStream* out_ = nullptr;
   const TreeGlyphs* glyphs_ = nullptr;

@@ -7,12 +7,16 @@
 // replaces its sector's warps gets back the ones it just let go, still in the
 // cache.
 //
-// Chunks double in size up to CHUNK_BYTES_MAX. At 65535 sectors the records
-// alone span tens of megabytes, and with 4 KiB pages nearly every record that
-// a display touches would also miss the address translation cache; so the
-// chunks of at least HUGE_PAGE bytes are aligned to it and offered to the
-// system for large pages before their elements are constructed. Where the
-// system declines, they are ordinary memory.
+// The first chunk holds FIRST_CHUNK elements, enough for a small capture.
+// Every later one fills at least a large page (HUGE_PAGE bytes) and they
+// double up to CHUNK_BYTES_MAX; these are aligned to the large page and
+// offered to the system for large pages before their elements are
+// constructed. At 65535 sectors the records alone span tens of megabytes,
+// and with 4 KiB pages nearly every record that a display touches would also
+// miss the address translation cache; and a small page costs a fault of its
+// own when first touched, which at a few thousand sectors costs more than
+// all the rest of the reading. Where the system declines large pages, the
+// chunks are ordinary memory.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +64,7 @@ class Pool {
  private:
   static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   static constexpr std::size_t CHUNK_BYTES_MAX = std::size_t{8} << 20;
+  static constexpr std::size_t FIRST_CHUNK = 64;
 
   // One chunk of memory of its own for `count` elements, the first
   // `constructed` of them constructed.
@@ -69,10 +74,10 @@ class Pool {
     std::size_t constructed = 0;
     std::align_val_t alignment{alignof(T)};
 
-    Chunk(std::size_t size, std::align_val_t align) : count(size), alignment(align) {
+    Chunk(std::size_t size, std::align_val_t align, bool huge) : count(size), alignment(align) {
       std::size_t bytes = size * sizeof(T);
       void* memory = ::operator new(bytes, alignment);
-      if (bytes >= HUGE_PAGE) platform::advise_huge_pages(memory, bytes);
+      if (huge) platform::advise_huge_pages(memory, bytes);
       elements = static_cast<T*>(memory);
     }
     Chunk(Chunk&& other) noexcept
@@ -91,12 +96,15 @@ class Pool {
   };
 
   void grow() {
-    std::size_t largest = std::max<std::size_t>(CHUNK_BYTES_MAX / sizeof(T), 64);
-    std::size_t size = chunk_size_ == 0 ? 64 : std::min(chunk_size_ * 2, largest);
-    bool huge = size * sizeof(T) >= HUGE_PAGE;
+    // As many elements as fill a large page, at most its size.
+    constexpr std::size_t PAGE_FULL = std::max<std::size_t>(HUGE_PAGE / sizeof(T), 1);
+    std::size_t largest = std::max(CHUNK_BYTES_MAX / sizeof(T), PAGE_FULL);
+    std::size_t size =
+        chunk_size_ == 0 ? FIRST_CHUNK : std::min(std::max(chunk_size_ * 2, PAGE_FULL), largest);
+    bool huge = size >= PAGE_FULL;
     // Room in the list first: once the chunk exists, nothing can fail.
     chunks_.reserve(chunks_.size() + 1);
-    chunks_.emplace_back(size, std::align_val_t{huge ? HUGE_PAGE : alignof(T)});
+    chunks_.emplace_back(size, std::align_val_t{huge ? HUGE_PAGE : alignof(T)}, huge);
     chunk_size_ = size;
     used_ = 0;
   }

@@ -120,7 +120,7 @@ TEST(ReportStreamTest, LargeWritesPassThroughTheBufferIntact) {
 
 // A file's report passes through several buffers that a thread writes in
 // turn, while the stream fills the next: the file must get every byte once,
-// in order, as memory does.
+// in order, as memory does, with the small buffers and the large ones.
 TEST(ReportStreamTest, AFileGetsTheBytesThatMemoryGets) {
   auto write_pieces = [](ReportStream& out) {
     for (std::uint32_t piece = 0; piece < 200000; ++piece) {
@@ -136,15 +136,17 @@ TEST(ReportStreamTest, AFileGetsTheBytesThatMemoryGets) {
   ASSERT_GT(memory.size(), std::size_t{5} << 20);
 
   TempDir dir;
-  std::string path = dir.path("report.txt");
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  {
-    ReportStream to_file(file, path);
-    write_pieces(to_file);
+  for (std::size_t expected : {std::size_t{0}, ReportStream::LARGE_REPORT}) {
+    std::string path = dir.path("report.txt");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    {
+      ReportStream to_file(file, path, expected);
+      write_pieces(to_file);
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_TRUE(same_bytes(memory, read_file(path))) << "expecting " << expected << " bytes";
   }
-  ASSERT_EQ(std::fclose(file), 0);
-  EXPECT_TRUE(same_bytes(memory, read_file(path)));
 }
 
 }  // namespace
