@@ -10,8 +10,12 @@
 # each run, its output file removed and the page cache written back:
 #   - the I/O limit: `wc -l` of the capture plus `cat` of the report it gives;
 #   - korvaxen on 1,000,000 displays over all 65535 sectors (goal 1: at most
-#     3 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
+#     2 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
 #     at most 2.2 times as long; goal 3: peak memory within 10%);
+#   - korvaxen on a 4 MB capture of 5000 sectors (goal 4: at most 2 times its
+#     own I/O limit, which is where the fixed costs show);
+#   - korvaxen on the 1M capture's displays as a colour terminal logs them
+#     (goal 5: at most 2 times the plain 1M run);
 # and runs the Google Benchmark programs (medians of three repetitions; the
 # complexity fits use every repetition). The figures also go to
 # BUILD_DIR/bench-results.txt.
@@ -71,16 +75,25 @@ size_mb() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", bytes / 1e
 
 generate d1m --seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random
 generate d2m --seed 1 --sectors 65535 --displays 2000000 --ships 3 --order random
+generate d4mb --seed 5 --sectors 5000 --displays 14000 --ships 3 --order random
+generate d1m-colour --seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random \
+  --colour on
 c1=$data/d1m.cap
 c2=$data/d2m.cap
+c4=$data/d4mb.cap
+cc=$data/d1m-colour.cap
 r1=$data/d1m.report
 r2=$data/d2m.report
+r4=$data/d4mb.report
+rc=$data/d1m-colour.report
 copy=$data/copy.report
 
 # One untimed pass puts the captures and the reports in the page cache.
-"$korvaxen" "$c1" "$r1" >/dev/null
-"$korvaxen" "$c2" "$r2" >/dev/null
-cat "$c1" "$c2" >/dev/null
+for name in d1m d2m d4mb d1m-colour; do
+  "$korvaxen" "$data/$name.cap" "$data/$name.report" >/dev/null
+  cat "$data/$name.cap" >/dev/null
+done
+cmp -s "$r1" "$rc" || { echo "the coloured capture's report differs from the plain one's" >&2; exit 1; }
 
 # The four commands take turns, one run each per round, so that a spell in
 # which the machine is busy or idle falls on all of them alike, and each
@@ -90,48 +103,76 @@ cat "$c1" "$c2" >/dev/null
 # every place in the order.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+commands=5
 run_command() {
   case $1 in
     0) once "$logs/wc" - --stdout /dev/null wc -l "$c1" ;;
     1) once "$logs/cat" "$copy" --stdout "$copy" cat "$r1" ;;
     2) once "$logs/1m" "$r1" "$korvaxen" "$c1" "$r1" ;;
     3) once "$logs/2m" "$r2" "$korvaxen" "$c2" "$r2" ;;
+    4) once "$logs/colour" "$rc" "$korvaxen" "$cc" "$rc" ;;
+    5) once "$logs/wc4" - --stdout /dev/null wc -l "$c4" ;;
+    6) once "$logs/cat4" "$copy" --stdout "$copy" cat "$r4" ;;
+    7) once "$logs/4mb" "$r4" "$korvaxen" "$c4" "$r4" ;;
   esac
 }
 for ((round = 0; round < runs; round++)); do
-  for ((turn = 0; turn < 4; turn++)); do
-    run_command $(((round + turn) % 4))
+  for ((turn = 0; turn < commands; turn++)); do
+    run_command $(((round + turn) % commands))
+  done
+done
+# The small capture's runs take milliseconds, in which a busy spell weighs
+# more: they get more rounds of their own, taking turns in the same way.
+for ((round = 0; round < 4 * runs; round++)); do
+  for ((turn = 0; turn < 3; turn++)); do
+    run_command $((5 + (round + turn) % 3))
   done
 done
 read -r t_wc _ < <(best "$logs/wc")
 read -r t_cat _ < <(best "$logs/cat")
 read -r t_1m rss_1m < <(best "$logs/1m")
 read -r t_2m rss_2m < <(best "$logs/2m")
+read -r t_colour rss_colour < <(best "$logs/colour")
+read -r t_wc4 _ < <(best "$logs/wc4")
+read -r t_cat4 _ < <(best "$logs/cat4")
+read -r t_4mb rss_4mb < <(best "$logs/4mb")
 rm -rf "$logs" "$copy"
 
 {
-  echo "Whole-program runs: best of $runs rounds, files in the page cache ($(nproc) cores, $(date -u +%Y-%m-%d))"
+  echo "Whole-program runs: best of $runs rounds ($((4 * runs)) for the 4MB capture), files in the page cache ($(nproc) cores, $(date -u +%Y-%m-%d))"
   echo "  capture 1M: 1,000,000 displays over 65535 sectors, $(size_mb "$c1") MB; its report $(size_mb "$r1") MB"
   echo "  capture 2M: 2,000,000 displays over the same sectors, $(size_mb "$c2") MB; its report $(size_mb "$r2") MB"
-  awk -v wc="$t_wc" -v cat="$t_cat" -v t1="$t_1m" -v t2="$t_2m" -v m1="$rss_1m" -v m2="$rss_2m" '
+  echo "  capture 1M coloured: the 1M capture's displays in colour, $(size_mb "$cc") MB"
+  echo "  capture 4MB: 14,000 displays over 5000 sectors, $(size_mb "$c4") MB; its report $(size_mb "$r4") MB"
+  awk -v wc="$t_wc" -v cat="$t_cat" -v t1="$t_1m" -v t2="$t_2m" -v m1="$rss_1m" -v m2="$rss_2m" \
+    -v tc="$t_colour" -v mc="$rss_colour" \
+    -v wc4="$t_wc4" -v cat4="$t_cat4" -v t4="$t_4mb" -v m4="$rss_4mb" '
     function verdict(ok) { return ok ? "met" : "NOT met" }
     BEGIN {
       io = wc + cat
+      io4 = wc4 + cat4
       printf "  wc -l capture 1M            %7.3f s\n", wc
       printf "  cat report 1M > copy        %7.3f s\n", cat
       printf "  I/O limit                   %7.3f s\n", io
-      printf "  korvaxen, capture 1M        %7.3f s   peak %6.1f MiB   %5.2f x the I/O limit   goal 1 (<= 3):    %s\n",
-             t1, m1 / 1024, t1 / io, verdict(t1 / io <= 3)
-      printf "  korvaxen, capture 2M        %7.3f s   peak %6.1f MiB   %5.2f x the 1M run      goal 2 (<= 2.2):  %s\n",
+      printf "  korvaxen, capture 1M        %7.3f s   peak %6.1f MiB   %5.2f x the I/O limit    goal 1 (<= 2):    %s\n",
+             t1, m1 / 1024, t1 / io, verdict(t1 / io <= 2)
+      printf "  korvaxen, capture 2M        %7.3f s   peak %6.1f MiB   %5.2f x the 1M run       goal 2 (<= 2.2):  %s\n",
              t2, m2 / 1024, t2 / t1, verdict(t2 / t1 <= 2.2)
-      printf "  peak memory, 2M / 1M        %7.3f                                          goal 3 (<= 1.10): %s\n",
+      printf "  peak memory, 2M / 1M        %7.3f                                           goal 3 (<= 1.10): %s\n",
              m2 / m1, verdict(m2 / m1 <= 1.10)
       printf "  korvaxen, capture 1M        %7.1f x wc -l\n", t1 / wc
+      printf "  korvaxen, 1M coloured       %7.3f s   peak %6.1f MiB   %5.2f x the plain 1M run goal 5 (<= 2):    %s\n",
+             tc, mc / 1024, tc / t1, verdict(tc / t1 <= 2)
+      printf "  wc -l capture 4MB           %7.4f s\n", wc4
+      printf "  cat report 4MB > copy       %7.4f s\n", cat4
+      printf "  I/O limit 4MB               %7.4f s\n", io4
+      printf "  korvaxen, capture 4MB       %7.4f s  peak %6.1f MiB   %5.2f x its I/O limit    goal 4 (<= 2):    %s\n",
+             t4, m4 / 1024, t4 / io4, verdict(t4 / io4 <= 2)
     }'
 } | tee "$results"
 
 echo
-echo "Microbenchmarks (goal 4 and the hot paths): medians of 3 repetitions"
+echo "Microbenchmarks (the complexity fits and the hot paths): medians of 3 repetitions"
 for program in reader_bench store_bench report_bench; do
   "$build/bench/$program" --benchmark_min_time=0.2 --benchmark_repetitions=3 \
     --benchmark_display_aggregates_only=true 2>/dev/null |
