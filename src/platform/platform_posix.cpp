@@ -185,15 +185,6 @@ void advise_huge_pages(void* memory, std::size_t bytes) {
 struct Thread::State {
   pthread_t thread{};
   std::function<void()> work;
-  // The thread's stack, of our own making: the system's own would be kept
-  // for a thread to come after this one ends, and a process under an
-  // address-space limit needs it back.
-  void* stack = nullptr;
-  std::size_t stack_size = 0;
-
-  ~State() {
-    if (stack != nullptr) munmap(stack, stack_size);
-  }
 };
 
 namespace {
@@ -215,23 +206,15 @@ std::optional<Thread> Thread::start(std::size_t stack_bytes, std::function<void(
     return std::nullopt;
   }
   state->work = std::move(work);
-  // A stack below the system's minimum is refused; the minimum serves then.
-  // The lowest page stays unmapped, so that running off the stack faults.
-  long page = sysconf(_SC_PAGESIZE);
-  std::size_t guard = page > 0 ? static_cast<std::size_t>(page) : 4096;
-  stack_bytes = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
-  stack_bytes = (stack_bytes + guard - 1) / guard * guard;
-  void* stack = mmap(nullptr, stack_bytes + guard, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (stack == MAP_FAILED) return std::nullopt;
-  state->stack = stack;
-  state->stack_size = stack_bytes + guard;
-  if (mprotect(stack, guard, PROT_NONE) != 0) return std::nullopt;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return std::nullopt;
-  bool started =
-      pthread_attr_setstack(&attributes, static_cast<char*>(stack) + guard, stack_bytes) == 0 &&
-      pthread_create(&state->thread, &attributes, run_thread, state.get()) == 0;
+  // A stack below the system's minimum is refused; the minimum serves then.
+  // The system makes the stack, with its guard page and room for the
+  // thread's own storage (which a sanitizer's runtime makes large), and
+  // keeps it for the next thread once this one ends.
+  stack_bytes = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+  bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                 pthread_create(&state->thread, &attributes, run_thread, state.get()) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) return std::nullopt;
   return Thread(std::move(state));
