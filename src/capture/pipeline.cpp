@@ -28,6 +28,11 @@ constexpr std::uint64_t APPLIER_BYTES = std::uint64_t{8} << 20;
 // many.
 constexpr std::uint64_t CHUNKS_OF_A_SMALL_CAPTURE = 64;
 
+// A capture of a known size below this is read on the calling thread alone
+// (unless the settings name the threads): starting threads would cost it
+// more than they save (doc/performance.md).
+constexpr std::uint64_t SMALL_CAPTURE = std::uint64_t{256} << 10;
+
 // The chunks the calling thread holds: a run of consecutive chunks, the one
 // where it reads first.
 class ChunkWindow {
@@ -208,11 +213,15 @@ void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& s
     read_with(source, name, store, settings.threads ? ALONE : settings);
     return;
   }
-  if (!settings.threads) {
-    read_with(source, name, store, settings);
+  std::optional<std::uint64_t> size = source.size();
+  if (!settings.threads ||
+      (size && *size < SMALL_CAPTURE && settings.workers == 0 && settings.appliers == 0)) {
+    ReadingSettings alone = settings;
+    alone.threads = false;
+    read_with(source, name, store, alone);
     return;
   }
-  bool again = source.size().has_value() && store.size() == 0;
+  bool again = size.has_value() && store.size() == 0;
   try {
     read_with(source, name, store, settings);
     return;

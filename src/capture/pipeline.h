@@ -44,7 +44,8 @@ struct ReadingSettings {
   // numbers; 0 means one per usable core, up to MAX_APPLIERS.
   std::size_t appliers = 0;
   // Whether the pipeline may start threads at all; false reads on the
-  // calling thread alone (a test of that way).
+  // calling thread alone (a test of that way). A capture of a known size
+  // under 256 KiB is read alone too, unless `workers` or `appliers` is set.
   bool threads = true;
 
   static constexpr std::size_t LARGEST_CHUNK = std::size_t{256} << 10;
