@@ -11,6 +11,7 @@
 // capture's displays costs on one thread and in parts on several.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -21,6 +22,16 @@
 #include "store/sector_store.h"
 
 namespace {
+
+// The wall time of `work`, for a benchmark timed by hand: what an iteration
+// does around it (making and freeing a store) is not timed. (Pausing the
+// timer for that cost more than some of the work timed.)
+template <class Work>
+double seconds_of(Work work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::uint64_t mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15u;
@@ -153,13 +164,10 @@ BENCHMARK(BM_AddWarp)->Apply(at_random)->Iterations(1 << 20)->ArgNames({"n", "ra
 void BM_FinishLoading(benchmark::State& state) {
   auto n = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
-    state.PauseTiming();
     SectorStore store;
     SectorLoader loader(store);
     fill(loader, n, true);
-    state.ResumeTiming();
-    loader.finish();
-    state.PauseTiming();
+    state.SetIterationTime(seconds_of([&] { loader.finish(); }));
   }
   state.SetComplexityN(state.range(0));
 }
@@ -167,6 +175,7 @@ BENCHMARK(BM_FinishLoading)
     ->RangeMultiplier(4)
     ->Range(1024, 65535)
     ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
     ->Complexity(benchmark::oNLogN);
 
 // sort_sectors on a list in descending order, the worst case of a capture
@@ -174,7 +183,6 @@ BENCHMARK(BM_FinishLoading)
 void BM_SortSectorsDescending(benchmark::State& state) {
   auto n = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
-    state.PauseTiming();
     SectorStore store;
     {
       SectorLoader loader(store);
@@ -182,9 +190,7 @@ void BM_SortSectorsDescending(benchmark::State& state) {
         loader.new_sector(static_cast<std::uint16_t>(number));
       }
     }
-    state.ResumeTiming();
-    store.sort_sectors();
-    state.PauseTiming();
+    state.SetIterationTime(seconds_of([&] { store.sort_sectors(); }));
     if (store.sector_head()->number != 1) state.SkipWithError("not sorted");
   }
   state.SetComplexityN(state.range(0));
@@ -193,6 +199,7 @@ BENCHMARK(BM_SortSectorsDescending)
     ->RangeMultiplier(4)
     ->Range(1024, 65535)
     ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
     ->Complexity(benchmark::oN);
 
 // Displays that replace random records of a full universe, each with a
