@@ -1,33 +1,44 @@
 #include "report/report_stream.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 
 namespace {
-// The buffer sizes tried in turn, from the first that the report's expected
-// size calls for: a large report gets buffers of one large page each, a
-// small one (and one to memory) 64 KiB, and smaller ones serve where memory
-// is short.
-constexpr std::size_t LARGE_BUFFER = ReportStream::LARGE_REPORT;
-constexpr std::size_t BUFFER_SIZES[] = {LARGE_BUFFER, std::size_t{64} << 10, 4096};
+// The buffers' room, tried in turn from the first that the report's expected
+// size calls for, and cut into `slices` buffers of equal size: a large
+// report gets one large page cut into four, a small one (and one to memory)
+// two of 64 KiB, and one small buffer serves where memory is short. Four
+// slices let the writing thread start on the report's first half megabyte
+// and the formatting run on while it writes (two whole pages made the 4 MB
+// capture's report wait for its first two megabytes; eight slices made the
+// 1M capture's writes too small).
+struct Room {
+  std::size_t bytes;
+  std::size_t slices;
+};
+constexpr std::size_t LARGE_ROOM = ReportStream::LARGE_REPORT;
+constexpr Room ROOMS[] = {{LARGE_ROOM, 4}, {std::size_t{128} << 10, 2}, {4096, 1}};
+constexpr std::size_t MOST_SLICES = 4;
 constexpr std::size_t WRITER_STACK = std::size_t{64} << 10;
 
-// A buffer of `size` bytes. A large one is aligned to its size and offered
-// to the system for a large page: written once from end to end, it then
-// costs one page fault where small pages cost hundreds, which at a few
-// megabytes of report is a good part of the run.
-ReportStream::Buffer new_buffer(std::size_t size) {
-  std::align_val_t alignment{size == LARGE_BUFFER ? LARGE_BUFFER : alignof(std::max_align_t)};
-  ReportStream::Buffer buffer(static_cast<char*>(::operator new(size, alignment)), {alignment});
-  if (size == LARGE_BUFFER) platform::advise_huge_pages(buffer.get(), size);
-  return buffer;
+// Room of `bytes` bytes. Large room is aligned to its size and offered to
+// the system for a large page: written once from end to end, it then costs
+// one page fault where small pages cost hundreds, which at a few megabytes
+// of report is a good part of the run.
+ReportStream::Buffer new_room(std::size_t bytes) {
+  std::align_val_t alignment{bytes == LARGE_ROOM ? LARGE_ROOM : alignof(std::max_align_t)};
+  ReportStream::Buffer room(static_cast<char*>(::operator new(bytes, alignment)), {alignment});
+  if (bytes == LARGE_ROOM) platform::advise_huge_pages(room.get(), bytes);
+  return room;
 }
 }  // namespace
 
@@ -36,9 +47,12 @@ ReportStream::Buffer new_buffer(std::size_t size) {
 // its thread started by the first buffer handed over.
 class ReportStream::Writer {
  public:
-  // `spare` is the buffer to give the stream for filling while the first is
-  // written. Raises std::bad_alloc.
-  explicit Writer(char* spare) : to_write_(2), written_(2) { written_.push(spare); }
+  // `spares` are the buffers to give the stream for filling while the ones
+  // handed over are written; with the one the stream fills, at most `slices`
+  // in all. Raises std::bad_alloc.
+  Writer(std::span<char* const> spares, std::size_t slices) : to_write_(slices), written_(slices) {
+    for (char* spare : spares) written_.push(spare);
+  }
 
   ~Writer() {
     to_write_.close();
@@ -113,27 +127,31 @@ ReportStream::ReportStream(std::string* memory) : memory_(memory) { take_buffers
 ReportStream::~ReportStream() = default;
 
 void ReportStream::take_buffers(std::size_t expected_size) {
-  for (std::size_t size : BUFFER_SIZES) {
-    if (size == LARGE_BUFFER && expected_size < LARGE_REPORT) continue;
+  std::size_t slices = 1;
+  for (const Room& room : ROOMS) {
+    if (room.bytes == LARGE_ROOM && expected_size < LARGE_REPORT) continue;
     try {
-      first_ = new_buffer(size);
+      room_ = new_room(room.bytes);
     } catch (const std::bad_alloc&) {
-      if (size == BUFFER_SIZES[std::size(BUFFER_SIZES) - 1]) throw;
+      if (&room == &ROOMS[std::size(ROOMS) - 1]) throw;
       continue;
     }
-    capacity_ = size;
+    slices = memory_ != nullptr ? 1 : room.slices;
+    capacity_ = room.bytes / slices;
     break;
   }
-  buffer_ = first_.get();
-  if (memory_ != nullptr) return;
-  // A second buffer and the hand-over to a writing thread, where they can be
-  // had; without them the stream writes its one buffer itself.
+  buffer_ = room_.get();
+  if (slices == 1) return;
+  // The hand-over to a writing thread, where it can be had; without it the
+  // stream writes its one buffer itself.
+  std::array<char*, MOST_SLICES - 1> spares{};
+  for (std::size_t slice = 1; slice < slices; ++slice) {
+    spares[slice - 1] = room_.get() + slice * capacity_;
+  }
   try {
-    second_ = new_buffer(capacity_);
-    writer_ = std::make_unique<Writer>(second_.get());
+    writer_ = std::make_unique<Writer>(std::span(spares.data(), slices - 1), slices);
   } catch (const std::bad_alloc&) {
     writer_.reset();
-    second_.reset();
   }
 }
 

@@ -1,5 +1,5 @@
 // ReportStream: the report's bytes on their way to a file, the standard output
-// or memory, through a large buffer.
+// or memory, through buffers.
 //
 // Every write, flush and close is checked: a failure raises ReportError with
 // the "Cannot write output file" message, because a cut report that ends with
@@ -8,10 +8,10 @@
 // The stream takes its buffers when it is made, before the report's file is
 // opened (start()), so that a report once begun can fail only in writing. A
 // report to a file that outgrows its buffer is written by a thread of its
-// own while the next buffer is filled (two buffers in turn, handed over
-// through BoundedQueues); without a thread, or a second buffer, the stream
-// writes them itself. A write that fails there is raised by the next flush or
-// by finish(), and nothing more is written.
+// own while the next buffer is filled (several buffers in turn, handed over
+// through BoundedQueues); without a thread, or room for more than one
+// buffer, the stream writes its one buffer itself. A write that fails there
+// is raised by the next flush or by finish(), and nothing more is written.
 #pragma once
 
 #include <cstdint>
@@ -97,8 +97,7 @@ class ReportStream {
   std::string* memory_ = nullptr;
   std::string name_;
   std::size_t capacity_ = 0;
-  Buffer first_;
-  Buffer second_;           // null when only one could be had
+  Buffer room_;             // the buffers, one after the other
   char* buffer_ = nullptr;  // the one being filled
   std::size_t used_ = 0;
   // The writing thread's side, from the first flush of a full buffer on;
