@@ -17,8 +17,13 @@
 #   - korvaxen on the 1M capture's displays as a colour terminal logs them
 #     (goal 5: at most 2 times the plain 1M run);
 # and runs the Google Benchmark programs (medians of three repetitions; the
-# complexity fits use every repetition). The figures also go to
-# BUILD_DIR/bench-results.txt.
+# complexity fits use every repetition); then times the companion programs:
+#   - korvaxen-route across capture 1M, against korvaxen on it (one search:
+#     about the time the capture takes to read);
+#   - korvaxen-map on 3000 sectors in each picture format (goal: at most 10 s
+#     each), best of BENCH_RUNS, and with BENCH_FULL_MAP=1 once on all 65535
+#     sectors as SVG, which takes minutes.
+# The figures also go to BUILD_DIR/bench-results.txt.
 set -euo pipefail
 
 build=${1:-build/bench}
@@ -30,7 +35,9 @@ data=$build/data
 results=$build/bench-results.txt
 mkdir -p "$data"
 
-for tool in "$korvaxen" "$gen" "$timed"; do
+route=$build/korvaxen-route
+map=$build/korvaxen-map
+for tool in "$korvaxen" "$route" "$map" "$gen" "$timed"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench)" >&2; exit 1; }
 done
 
@@ -178,3 +185,51 @@ for program in reader_bench store_bench report_bench; do
     --benchmark_display_aggregates_only=true 2>/dev/null |
     grep -v -E '_(mean|stddev|cv) ' | tee -a "$results"
 done
+
+# --- The companion programs --------------------------------------------------
+
+generate m3k --seed 1 --sectors 3000 --displays 3000 --ships 1 --order random --warps fixed
+generate m64k --seed 1 --sectors 65535 --displays 65535 --ships 1 --order random --warps fixed
+m3k=$data/m3k.cap
+logs=$(mktemp -d)
+for ((round = 0; round < runs; round++)); do
+  once "$logs/korvaxen" "$r1" "$korvaxen" "$c1" "$r1"
+  # From the first sector to the last: the search crosses the universe.
+  once "$logs/route" - --stdout /dev/null "$route" "$c1" 1 65535
+  for format in svg png pdf; do
+    once "$logs/map.$format" "$data/m3k.$format" "$map" "$m3k" "$data/m3k.$format"
+  done
+done
+read -r t_korvaxen _ < <(best "$logs/korvaxen")
+read -r t_route rss_route < <(best "$logs/route")
+{
+  echo
+  echo "Companion programs: best of $runs rounds"
+  awk -v route="$t_route" -v korvaxen="$t_korvaxen" -v m="$rss_route" 'BEGIN {
+    printf "  %-32s %7.3f s   peak %6.1f MiB   %5.2f x korvaxen on it (%.3f s)\n",
+           "korvaxen-route, capture 1M",
+           route, m / 1024, route / korvaxen, korvaxen
+  }'
+  for format in svg png pdf; do
+    read -r t_map rss_map < <(best "$logs/map.$format")
+    awk -v t="$t_map" -v m="$rss_map" -v f="$format" -v size="$(size_mb "$data/m3k.$format")" 'BEGIN {
+      printf "  %-32s %7.3f s   peak %6.1f MiB   %5s MB   goal (<= 10 s): %s\n",
+             "korvaxen-map, 3000 sectors, " f, t, m / 1024, size, t <= 10 ? "met" : "NOT met"
+    }'
+  done
+} | tee -a "$results"
+
+if [ "${BENCH_FULL_MAP:-0}" != 0 ]; then
+  # Once: a layout of minutes. Its progress lines go to the log with the
+  # time, which timed_run writes last.
+  rm -f "$data/m64k.svg"
+  sync
+  "$timed" "$map" "$data/m64k.cap" "$data/m64k.svg" 2>"$logs/map.full" >/dev/null ||
+    { cat "$logs/map.full" >&2; exit 1; }
+  read -r t_full rss_full < <(tail -n 1 "$logs/map.full")
+  awk -v t="$t_full" -v m="$rss_full" -v size="$(size_mb "$data/m64k.svg")" 'BEGIN {
+    printf "  %-32s %7.1f s   peak %6.1f MiB   %5s MB   (once)\n",
+           "korvaxen-map, 65535 sectors, svg", t, m / 1024, size
+  }' | tee -a "$results"
+fi
+rm -rf "$logs"

@@ -68,9 +68,12 @@ class InputFile {
 // file in a folder where no new file can be made.
 class OutputFile {
  public:
-  // Opens `path` to write a report to. Nothing when it can be opened neither
-  // way.
-  static std::optional<OutputFile> open(const std::string& path);
+  // How the stream writes: in text mode (a report; on Windows each line
+  // feed becomes CR LF) or as the bytes given (a picture).
+  enum class Mode { TEXT, BINARY };
+
+  // Opens `path` to write to. Nothing when it can be opened neither way.
+  static std::optional<OutputFile> open(const std::string& path, Mode mode = Mode::TEXT);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -79,7 +82,7 @@ class OutputFile {
   // Without a commit: closes the file, and removes it when it was new.
   ~OutputFile();
 
-  // The stream to write to, in text mode.
+  // The stream to write to, in the mode it was opened in.
   std::FILE* stream() const { return stream_; }
 
   // Ends the writing: flushes and closes the stream and, when the file was

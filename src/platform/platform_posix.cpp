@@ -104,7 +104,9 @@ std::string follow_links(std::string path) {
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::open(const std::string& path) {
+std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode) {
+  // Text and bytes are the same here.
+  (void)mode;
   std::string target = follow_links(path);
   struct stat status {};
   bool exists = stat(target.c_str(), &status) == 0;

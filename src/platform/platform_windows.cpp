@@ -108,7 +108,8 @@ bool replaceable(const std::string& path, DWORD attributes) {
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::open(const std::string& path) {
+std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode) {
+  const bool text = mode == Mode::TEXT;
   DWORD attributes = GetFileAttributesA(path.c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists || replaceable(path, attributes)) {
@@ -119,14 +120,15 @@ std::optional<OutputFile> OutputFile::open(const std::string& path) {
       std::string written = (folder == "." ? std::string() : folder) + "." + name + ".new-" +
                             std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
       int descriptor =
-          _open(written.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+          _open(written.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
+                _S_IREAD | _S_IWRITE);
       if (descriptor < 0) {
         if (errno == EEXIST) continue;
         break;  // no new file here: written in place
       }
       // Moved, not copied: nothing may fail between the file's making and
       // the object that removes it when the report fails.
-      if (std::FILE* stream = _fdopen(descriptor, "w")) {
+      if (std::FILE* stream = _fdopen(descriptor, text ? "w" : "wb")) {
         return OutputFile(stream, std::move(written), std::move(replaced));
       }
       _close(descriptor);
@@ -134,7 +136,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path) {
       break;
     }
   }
-  std::FILE* stream = std::fopen(path.c_str(), "w");
+  std::FILE* stream = std::fopen(path.c_str(), text ? "w" : "wb");
   if (stream == nullptr) return std::nullopt;
   return OutputFile(stream, "", "");
 }

@@ -1,0 +1,48 @@
+// Drawing the map as a picture.
+//
+// Graphviz lays the graph out and draws it: its cgraph library holds the
+// graph, built with the look of map_style.h, and its gvc library lays it out
+// with the engine for its size and renders it. A build without Graphviz (on
+// Windows) has the same functions in render_unavailable.cpp, where no
+// picture can be drawn.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "map/map_graph.h"
+
+// A picture that Graphviz could not lay out or draw; what() says which step.
+class DrawError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A drawn picture's bytes, in storage that Graphviz owns until the picture
+// ends.
+class Picture {
+ public:
+  using Release = void (*)(char* bytes);
+  Picture(char* bytes, std::size_t size, Release release) : bytes_(bytes, release), size_(size) {}
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char, Release> bytes_;
+  std::size_t size_;
+};
+
+// True when this build can draw pictures.
+bool can_draw_pictures();
+
+// Lays `graph` out and draws it in `format` ("svg", "png" or "pdf"). The
+// picture is drawn into memory, not into the map file, because Graphviz
+// ends the process when a write of its own fails. While the layout or the
+// drawing takes longer than a second, the standard error says once a second
+// what runs and for how long (progress_ticker.h). Graphviz's warnings are not
+// shown; its errors go to the standard error as it writes them. Raises
+// DrawError when the layout or the drawing fails, std::bad_alloc when
+// storage runs out.
+// REQUIRES: can_draw_pictures().
+Picture draw_map(const MapGraph& graph, std::string_view format);

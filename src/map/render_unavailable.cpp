@@ -1,0 +1,11 @@
+// The build without Graphviz: maps are written as DOT only.
+#include <cassert>
+
+#include "map/map_render.h"
+
+bool can_draw_pictures() { return false; }
+
+Picture draw_map(const MapGraph&, std::string_view) {
+  assert(false && "no pictures without Graphviz");
+  throw DrawError("draw");
+}

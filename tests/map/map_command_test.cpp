@@ -1,0 +1,120 @@
+// korvaxen-map run as a real process: the sample's DOT byte for byte, the
+// formats by the map's name, and its messages and exit statuses.
+#include "map/map_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "route/run_program.h"
+#include "support/bytes_diff.h"
+
+namespace {
+
+const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
+
+ProcessResult run_map_binary(const std::vector<std::string>& args) {
+  return run_program(KORVAXEN_MAP_BINARY, args);
+}
+
+std::string usage_after(const std::string& mistake) {
+  return "korvaxen-map: " + mistake + "\n\n" + std::string(MAP_USAGE);
+}
+
+TEST(MapTest, TheSamplesDotIsTheGoldenFile) {
+  TempDir dir;
+  ProcessResult result = run_map_binary({SAMPLE, dir.path("sample.dot")});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/example_sample.dot"),
+                         read_file(dir.path("sample.dot"))));
+}
+
+// A map replaces the file of its name whole, as a report does, and leaves
+// nothing else in its folder; a run that fails leaves that file as it was.
+TEST(MapTest, AMapReplacesAnOldOneOnlyWhenItIsWritten) {
+  TempDir dir;
+  std::string map = dir.path("old.dot");
+  write_file(map, std::string(100000, 'x'));
+  ProcessResult result = run_map_binary({dir.path("missing.cap"), map});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(read_file(map), std::string(100000, 'x'));
+
+  result = run_map_binary({SAMPLE, map});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/example_sample.dot"),
+                         read_file(map)));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"old.dot"});
+}
+
+TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
+  TempDir dir;
+  const std::pair<const char*, std::string> formats[] = {
+      {"map.svg", "<?xml"}, {"map.png", "\x89PNG\r\n\x1a\n"},
+      {"map.pdf", "%PDF-"}, {"MAP.DOT", "digraph"},
+      {"Map.Svg", "<?xml"},
+  };
+  for (const auto& [name, start] : formats) {
+    ProcessResult result = run_map_binary({SAMPLE, dir.path(name)});
+    EXPECT_EQ(result.status, 0) << name;
+    EXPECT_EQ(result.output, "") << name;
+    EXPECT_EQ(read_file(dir.path(name)).substr(0, start.size()), start) << name;
+  }
+}
+
+TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
+  TempDir dir;
+  const std::string four = "\" does not end in .svg, .png, .pdf or .dot.";
+  const std::string count = "2 arguments are needed, a capture and a map; ";
+  for (const char* name : {"map.jpg", "map", "svg", "map.svg.txt", "map.dotx", "map."}) {
+    ProcessResult result = run_map_binary({SAMPLE, dir.path(name)});
+    EXPECT_EQ(result.status, 2) << name;
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "\"" + string.
+    std::string mistake = "\"";
+    mistake += dir.path(name);
+    mistake += four;
+    EXPECT_TRUE(same_bytes(usage_after(mistake), result.output)) << name;
+  }
+  const std::vector<std::vector<std::string>> counts = {
+      {}, {SAMPLE}, {SAMPLE, dir.path("a.svg"), dir.path("b.svg")}};
+  for (const auto& args : counts) {
+    ProcessResult result = run_map_binary(args);
+    EXPECT_EQ(result.status, 2) << args.size();
+    EXPECT_TRUE(
+        same_bytes(usage_after(count + std::to_string(args.size()) + " given."), result.output));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("")));
+}
+
+TEST(MapTest, FailuresAreKorvaxensMessages) {
+  TempDir dir;
+  // A capture that cannot be read leaves no map behind.
+  std::string missing = dir.path("missing.cap");
+  ProcessResult result = run_map_binary({missing, dir.path("map.svg")});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(same_bytes("\n\nError - Cannot open file \"" + missing + "\"!\n\n", result.output));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("map.svg")));
+
+  std::string nowhere = dir.path("no-folder/map.dot");
+  result = run_map_binary({SAMPLE, nowhere});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(
+      same_bytes("\n\nERROR - Cannot open output file \"" + nowhere + "\"!\n\n", result.output));
+
+  // A full disk, as a drawing and as DOT text.
+  for (const char* name : {"full.svg", "full.dot"}) {
+    std::filesystem::create_symlink("/dev/full", dir.path(name));
+    result = run_map_binary({SAMPLE, dir.path(name)});
+    EXPECT_EQ(result.status, 3) << name;
+    EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"" + dir.path(name) + "\"!\n\n",
+                           result.output));
+  }
+}
+
+}  // namespace
