@@ -1,14 +1,17 @@
 # Installation of the manual page, the Debian package, and the tests of the
 # documents: label "manual" for manual_page_renders_cleanly.{ascii,utf8,man}
-# and manual_page_names_this_version, label "docs" for the report excerpts of
-# README.md and doc/README-report.md.
+# and manual_page_names_this_version (and their companion_page_* twins for the
+# companions' pages), label "docs" for the report excerpts of README.md and
+# doc/README-report.md.
 #
 #   cmake --install build/release --prefix /usr/local
-#       bin/korvaxen and share/man/man1/korvaxen.1 (the page as written)
+#       bin/korvaxen, bin/korvaxen-route, bin/korvaxen-map and their pages
+#       share/man/man1/korvaxen.1, korvaxen-route.1, korvaxen-map.1 (as written)
 #   cpack --config build/release/CPackConfig.cmake -G DEB
-#       korvaxen_<version>_<arch>.deb: /usr/bin/korvaxen, the manual page
-#       compressed with gzip -9n, and /usr/share/doc/korvaxen/{copyright,
-#       changelog.gz}, as Debian policy wants them.
+#       korvaxen_<version>_<arch>.deb: the three programs in /usr/bin, their
+#       manual pages compressed with gzip -9n, and
+#       /usr/share/doc/korvaxen/{copyright, changelog.gz}, as Debian policy
+#       wants them.
 #
 # The package takes its files from two install components: "Unspecified" (the
 # program, installed by the top-level CMakeLists.txt) and "debian" (the
@@ -19,9 +22,14 @@
 include(GNUInstallDirs)
 
 set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
+# The pages of the companion programs, korvaxen-route and korvaxen-map,
+# installed, packaged and checked like korvaxen's.
+set(KORVAXEN_COMPANION_PAGES
+  "${PROJECT_SOURCE_DIR}/doc/korvaxen-route.1"
+  "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1")
 
 if(NOT WIN32)
-  install(FILES "${KORVAXEN_MANUAL_PAGE}"
+  install(FILES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT manual)
 endif()
@@ -44,6 +52,18 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     DEPENDS "${KORVAXEN_MANUAL_PAGE}"
     COMMENT "Compressing the manual page for the package"
     VERBATIM)
+  set(compressed_companion_pages "")
+  foreach(page IN LISTS KORVAXEN_COMPANION_PAGES)
+    get_filename_component(page_name "${page}" NAME)
+    add_custom_command(
+      OUTPUT "${debian_dir}/${page_name}.gz"
+      COMMAND "${CMAKE_COMMAND}" -E copy "${page}" "${debian_dir}/${page_name}"
+      COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/${page_name}"
+      DEPENDS "${page}"
+      COMMENT "Compressing the manual page ${page_name} for the package"
+      VERBATIM)
+    list(APPEND compressed_companion_pages "${debian_dir}/${page_name}.gz")
+  endforeach()
 
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
@@ -90,7 +110,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     COMMENT "Compressing the change log for the package"
     VERBATIM)
   add_custom_target(korvaxen_package_files ALL
-    DEPENDS "${compressed_page}" "${compressed_changelog}")
+    DEPENDS "${compressed_page}" ${compressed_companion_pages} "${compressed_changelog}")
 
   # The copyright file: the notice and the whole MIT licence.
   file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_text)
@@ -101,7 +121,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/LICENSE")
 
-  install(FILES "${compressed_page}"
+  install(FILES "${compressed_page}" ${compressed_companion_pages}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES "${debian_dir}/copyright" "${compressed_changelog}"
@@ -130,7 +150,10 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     "KORVAXEN reads a capture, the saved screen text of a game of VOXTAN, and\n"
     "writes a report of what it shows: lists of the planets, other ships and\n"
     "fighters seen, the details of every sector, and a tree of the warps\n"
-    "between sectors. The report goes to a file or to the standard output.")
+    "between sectors. The report goes to a file or to the standard output.\n"
+    "Two companion programs read the same captures: korvaxen-route prints the\n"
+    "shortest known way from one sector to another, and korvaxen-map draws the\n"
+    "known sectors and warps as a picture (SVG, PNG or PDF) or as DOT text.")
 
   # The shared libraries the program needs, with their versions, are asked of
   # dpkg-shlibdeps (from dpkg-dev), which needs file(1). Without them, the
@@ -143,9 +166,61 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     message(STATUS "dpkg-shlibdeps or file(1) not found: the package's "
       "dependencies are set by hand")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 5.2)")
+      "libc6 (>= 2.34), libcgraph6, libgcc-s1 (>= 3.0), libgvc6, libstdc++6 (>= 12)")
   endif()
 
+  set(CPACK_SOURCE_GENERATOR "")
+  include(CPack)
+endif()
+
+# --- The Windows zip ---------------------------------------------------------
+#
+#   cpack --config build/windows/CPackConfig.cmake -G ZIP   (cpack --preset windows-zip)
+#       korvaxen-<version>-windows-x86_64.zip: one folder of that name holding
+#       every program installed with install(TARGETS ...) (korvaxen.exe and
+#       its companions), the manual as plain text (korvaxen.txt), README.txt
+#       and LICENSE.txt, every text in CR LF. The windows preset installs the
+#       programs into that folder itself (CMAKE_INSTALL_BINDIR is ".").
+
+if(WIN32)
+  find_program(KORVAXEN_GROFF groff)
+  if(NOT KORVAXEN_GROFF)
+    message(FATAL_ERROR "groff renders the manual for the Windows zip (apt-get install groff-base)")
+  endif()
+  set(windows_text_dir "${CMAKE_CURRENT_BINARY_DIR}/windows-text")
+  file(MAKE_DIRECTORY "${windows_text_dir}")
+  # Every line of a text ends in CR LF, also one that did already.
+  set(crlf [=[s/\r*$/\r/]=])
+  # The manual without bold, underline or colour; the bullets that grotty
+  # still draws by overstriking ("+", backspace, "o") keep only the "o".
+  add_custom_command(
+    OUTPUT "${windows_text_dir}/korvaxen.txt"
+    COMMAND sh -c [=["$1" -man -Tascii -P-c -P-b -P-u "$2" >"$3.lf" && [ -s "$3.lf" ] && sed "s/.\x08//g; $4" "$3.lf" >"$3" && rm "$3.lf"]=]
+      sh "${KORVAXEN_GROFF}" "${KORVAXEN_MANUAL_PAGE}" "${windows_text_dir}/korvaxen.txt" "${crlf}"
+    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
+    COMMENT "Rendering the manual as text for the Windows zip"
+    VERBATIM)
+  set(windows_texts "${windows_text_dir}/korvaxen.txt")
+  foreach(document IN ITEMS README.md LICENSE)
+    get_filename_component(stem "${document}" NAME_WE)
+    add_custom_command(
+      OUTPUT "${windows_text_dir}/${stem}.txt"
+      COMMAND sh -c [=[sed "$1" "$2" >"$3"]=]
+        sh "${crlf}" "${PROJECT_SOURCE_DIR}/${document}" "${windows_text_dir}/${stem}.txt"
+      DEPENDS "${PROJECT_SOURCE_DIR}/${document}"
+      VERBATIM)
+    list(APPEND windows_texts "${windows_text_dir}/${stem}.txt")
+  endforeach()
+  add_custom_target(korvaxen_windows_texts ALL DEPENDS ${windows_texts})
+  install(FILES ${windows_texts} DESTINATION .)
+
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_PACKAGE_NAME "korvaxen")
+  set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+  set(CPACK_PACKAGE_VENDOR "the KORVAXEN developers")
+  set(CPACK_PACKAGE_FILE_NAME "korvaxen-${PROJECT_VERSION}-windows-x86_64")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_SOURCE_GENERATOR "")
   include(CPack)
 endif()
@@ -185,6 +260,35 @@ if(KORVAXEN_BUILD_TESTS AND NOT WIN32)
     COMMAND sh -c "grep -q \"^\\.TH KORVAXEN 1 [0-9-]* \\\"KORVAXEN $1\\\" \" \"$2\""
       sh "${PROJECT_VERSION}" "${KORVAXEN_MANUAL_PAGE}")
   set_tests_properties(manual_page_names_this_version PROPERTIES LABELS manual)
+
+  # The companions' pages, by the same checks: companion_page_renders_cleanly.
+  # {ascii,utf8,man}.NAME and companion_page_names_this_version.NAME.
+  foreach(page IN LISTS KORVAXEN_COMPANION_PAGES)
+    get_filename_component(name "${page}" NAME_WE)
+    string(TOUPPER "${name}" title)
+    if(KORVAXEN_GROFF)
+      foreach(device IN ITEMS ascii utf8)
+        add_test(NAME companion_page_renders_cleanly.${device}.${name}
+          COMMAND "${KORVAXEN_GROFF}" -man -ww -z -T${device} "${page}")
+        set_tests_properties(companion_page_renders_cleanly.${device}.${name} PROPERTIES
+          FAIL_REGULAR_EXPRESSION "."
+          LABELS manual)
+      endforeach()
+    endif()
+    if(KORVAXEN_MAN)
+      add_test(NAME companion_page_renders_cleanly.man.${name}
+        COMMAND sh -c "\"$1\" --warnings -l \"$2\" 2>&1 >/dev/null"
+          sh "${KORVAXEN_MAN}" "${page}")
+      set_tests_properties(companion_page_renders_cleanly.man.${name} PROPERTIES
+        ENVIRONMENT "LC_ALL=C.UTF-8;MANWIDTH=80;MAN_DISABLE_SECCOMP=1"
+        FAIL_REGULAR_EXPRESSION "."
+        LABELS manual)
+    endif()
+    add_test(NAME companion_page_names_this_version.${name}
+      COMMAND sh -c "grep -q \"^\\.TH $1 1 [0-9-]* \\\"KORVAXEN $2\\\" \" \"$3\""
+        sh "${title}" "${PROJECT_VERSION}" "${page}")
+    set_tests_properties(companion_page_names_this_version.${name} PROPERTIES LABELS manual)
+  endforeach()
 
   # The report excerpts that the player documents show are the program's own
   # output, byte for byte.

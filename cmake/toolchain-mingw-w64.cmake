@@ -29,12 +29,15 @@ if(MINGW_WINDRES)
 endif()
 
 # No MinGW runtime DLLs at run time: the .exe imports only KERNEL32.dll and
-# msvcrt.dll, which `make test-windows` checks.
+# msvcrt.dll, which a test of the Windows build checks.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# CMAKE_CROSSCOMPILING_EMULATOR is deliberately left unset: with it,
-# gtest_discover_tests would start wine at build time under the user's own
-# WINEPREFIX. Pass -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 to opt in.
+# The tests run under wine through scripts/windows/wine-run.sh, with a prefix
+# of the build's own; they are discovered when CTest runs (DISCOVERY_MODE
+# PRE_TEST in tests/CMakeLists.txt), so building starts no wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  "${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh;--prefix;${CMAKE_BINARY_DIR}/wineprefix"
+  CACHE STRING "How the Windows programs are run on this machine")
 
 # Look for headers and libraries only in the target's sysroot; programs
 # (code generators, etc.) come from the build host.

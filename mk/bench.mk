@@ -4,12 +4,15 @@
 # BENCH_RUNS sets how many times each whole-program run is repeated (best
 # of them counts).
 
-.PHONY: bench bench-build
+.PHONY: bench bench-build bench-deps
 
-bench-build:
-	@scripts/check-deps.sh libbenchmark-dev
-	cmake --preset bench
+bench-build: bench-deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
+
+bench-deps:
+	@scripts/check-deps.sh libbenchmark-dev
+
+build/bench/build.ninja: | bench-deps
 
 bench: bench-build
 	bench/run_bench.sh build/bench

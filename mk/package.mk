@@ -1,29 +1,48 @@
 # Installation and the Debian package.
 #
 #   make install [PREFIX=/usr/local] [DESTDIR=/some/root]
-#       installs bin/korvaxen and share/man/man1/korvaxen.1 under
-#       $(DESTDIR)$(PREFIX)
+#       installs the stripped programs, as the package holds them
+#       (cmake --install --strip), and share/man/man1/korvaxen.1 under
+#       $(DESTDIR)$(PREFIX); again only when the release build changed or an
+#       installed file is gone
 #   make package
-#       builds the release binary and the Debian package
-#       $(PACKAGE_DIR)/korvaxen_<version>_<architecture>.deb
+#       the Debian package $(PACKAGE_DIR)/korvaxen_<version>_<architecture>.deb
+#       (cpack --preset deb) and the Windows zip (mk/windows.mk); each made
+#       again only when its build changed
 #   make test-package
 #       builds the package and checks it: control fields, file list, and the
 #       program and manual page it holds, extracted into a scratch folder.
 #       Run as root with KORVAXEN_DPKG_INSTALL=1, it also installs the package
-#       with dpkg -i and removes it again with dpkg -r.
+#       with dpkg -i and removes it again with dpkg -r. (The debug build's
+#       test "package.deb", label "slow", checks a package of its own build.)
 
 PREFIX ?= /usr/local
 DESTDIR ?=
 PACKAGE_DIR ?= build/package
+VERSION := $(shell sed -n 's/^project.korvaxen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB := $(PACKAGE_DIR)/korvaxen_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null).deb
+# What the last installation to this place installed (CMake's manifest).
+INSTALLED := build/release/installed-$(shell printf '%s' '$(DESTDIR)|$(PREFIX)' | cksum | cut -d' ' -f1).txt
 
-.PHONY: install package test-package
+.PHONY: install package package-deb test-package
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+install: build/release/.built
+	@if [ "$(INSTALLED)" -nt build/release/.built ] && \
+	    xargs -d '\n' -r ls -d -- <"$(INSTALLED)" >/dev/null 2>&1; then \
+	  echo "make install: $(DESTDIR)$(PREFIX) is up to date"; \
+	else \
+	  DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip && \
+	  cp build/release/install_manifest.txt "$(INSTALLED)"; \
+	fi
 
-package: build
-	rm -rf "$(PACKAGE_DIR)/_CPack_Packages" "$(PACKAGE_DIR)"/*.deb
-	cpack --config build/release/CPackConfig.cmake -G DEB -B "$(PACKAGE_DIR)"
+package: package-deb
 
-test-package: package
-	scripts/test-package.sh "$(PACKAGE_DIR)"
+package-deb: $(DEB)
+
+$(DEB): build/release/.built
+	@rm -rf "$(PACKAGE_DIR)/_CPack_Packages" "$(PACKAGE_DIR)"/*.deb
+	cpack --preset deb -B "$(abspath $(PACKAGE_DIR))"
+	@rm -rf "$(PACKAGE_DIR)/_CPack_Packages"
+
+test-package: package-deb
+	scripts/test-package.sh "$(DEB)"

@@ -1,11 +1,23 @@
 #!/bin/sh
-# Checks that what the build and the tests need is installed, and names the
+# Checks that what the programs' build needs is installed, and names the
 # Debian package of each piece that is missing. With --install, run as root,
-# it installs the missing packages instead. Extra package names may follow.
+# it installs the missing packages instead. With --tests, what the tests
+# need as well. Extra package names may follow.
+#
+#   scripts/check-deps.sh [--install] [--tests] [PACKAGE...]
 set -u
 install=no
 if [ "${1:-}" = "--install" ]; then
   install=yes
+  shift
+fi
+# The programs: the compilers and Graphviz, which draws korvaxen-map's
+# pictures (found through pkg-config).
+packages="cmake ninja-build g++ pkg-config libgraphviz-dev"
+if [ "${1:-}" = "--tests" ]; then
+  # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
+  # which reads the SVG maps in theirs.
+  packages="$packages libgtest-dev groff-base man-db librsvg2-bin"
   shift
 fi
 
@@ -13,7 +25,7 @@ missing=""
 have_package() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"
 }
-for package in cmake ninja-build g++ libgtest-dev groff-base man-db "$@"; do
+for package in $packages "$@"; do
   if command -v dpkg-query >/dev/null 2>&1; then
     have_package "$package" || missing="$missing $package"
   fi

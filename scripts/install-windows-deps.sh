@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross-build and its wine test run need:
 #   g++-mingw-w64-x86-64  MinGW-w64 GCC (posix and win32 thread variants)
-#   wine64                runs the built .exe (/usr/lib/wine/wine64)
-#   python3               runs the test harness (only when there is none)
+#   googletest            GoogleTest's sources, compiled for Windows with the
+#                         unit tests
+#   wine64                runs the built .exe files (/usr/lib/wine/wine64)
 # Safe to run again: packages already installed are left alone, and apt is
 # not touched at all when nothing is missing.
 set -euo pipefail
 
-packages=(g++-mingw-w64-x86-64 wine64)
-# Any python3 on PATH will do for scripts/windows/run-windows-tests.py.
-command -v python3 >/dev/null 2>&1 || packages+=(python3)
+packages=(g++-mingw-w64-x86-64 googletest wine64)
 
 is_installed() {
   dpkg -s "$1" 2>/dev/null | grep -qx 'Status: install ok installed'

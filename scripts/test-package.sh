@@ -7,7 +7,9 @@
 # program must print its usage text with exit status 0, write the report of
 # examples/sample.cap byte for byte as tests/data/example_sample.report holds
 # it (to a file and to a pipe), and fail on a missing capture with status 3
-# and its one message. The control fields, the file list with owners and
+# and its one message; korvaxen-route must print the sample's route from 214
+# to 2, and korvaxen-map write its DOT as tests/data/example_sample.dot holds
+# it and draw it as SVG. The control fields, the file list with owners and
 # modes, the compressed manual page (gzip -9n, the page as written, rendering
 # without warnings), the copyright file and the change log (CHANGELOG.md in
 # the Debian format) are checked too.
@@ -104,6 +106,15 @@ for library in libc6 libstdc++6 libgcc-s1; do
     fail "Depends ('$depends') does not name $library with a version"
   fi
 done
+# Graphviz, which korvaxen-map draws with; its libraries carry no version
+# for dpkg-shlibdeps to name.
+for library in libgvc6 libcgraph6; do
+  if [[ $depends =~ (^|, )$library( \(|,|$) ]]; then
+    pass "Depends names $library"
+  else
+    fail "Depends ('$depends') does not name $library"
+  fi
+done
 field_matches Installed-Size '^[0-9]+$'
 check "control archive holds md5sums" dpkg-deb --info "$deb" md5sums >/dev/null
 
@@ -115,6 +126,8 @@ sort >"$scratch/members.expected" <<'EOF'
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/korvaxen
+-rwxr-xr-x root/root ./usr/bin/korvaxen-map
+-rwxr-xr-x root/root ./usr/bin/korvaxen-route
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/korvaxen/
@@ -123,6 +136,8 @@ drwxr-xr-x root/root ./usr/share/doc/korvaxen/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/korvaxen.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/korvaxen-map.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/korvaxen-route.1.gz
 EOF
 if diff -u "$scratch/members.expected" "$scratch/members" >"$scratch/members.diff"; then
   pass "file list, owners and modes"
@@ -181,6 +196,47 @@ if command -v readelf >/dev/null 2>&1; then
     bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$program"
 fi
 
+# --- The companion programs --------------------------------------------------
+
+route=$scratch/root/usr/bin/korvaxen-route
+map=$scratch/root/usr/bin/korvaxen-map
+
+"$route" "$capture" 214 2 >"$scratch/route.out" 2>&1
+status=$?
+check "korvaxen-route: exit status 0 (got $status)" test "$status" -eq 0
+cat >"$scratch/route.expected" <<'EOF'
+214    fighters: 45 (belong to your Corp) [Defensive]; port: Brimwell Exchange, Class 3 (SBB)
+013    port: Larch Depot, Class 2 (BSB)
+002    fighters: 50,000 (Federation) [Defensive]; port: Sol Spindle, Special (Stardock)
+2 warps from 214 to 2
+EOF
+if cmp -s "$scratch/route.expected" "$scratch/route.out"; then
+  pass "korvaxen-route: the route from 214 to 2 in examples/sample.cap"
+else
+  fail "korvaxen-route: the route from 214 to 2 differs (< expected, > printed):"
+  show_difference "$scratch/route.expected" "$scratch/route.out"
+fi
+
+(cd "$scratch" && "$map" "$capture" sample.dot >map.out 2>&1)
+status=$?
+check "korvaxen-map .dot: exit status 0 (got $status), nothing printed" \
+  test "$status" -eq 0 -a ! -s "$scratch/map.out"
+check "korvaxen-map .dot of examples/sample.cap matches tests/data/example_sample.dot" \
+  cmp -s "$root/tests/data/example_sample.dot" "$scratch/sample.dot"
+# Graphviz's plugins, which the package's dependencies bring, draw the picture.
+"$map" "$capture" "$scratch/sample.svg" >"$scratch/map.out" 2>&1
+status=$?
+check "korvaxen-map .svg: exit status 0 (got $status), nothing printed" \
+  test "$status" -eq 0 -a ! -s "$scratch/map.out"
+check "korvaxen-map .svg is an SVG document" grep -q '<svg' "$scratch/sample.svg"
+
+if command -v readelf >/dev/null 2>&1; then
+  for companion in "$route" "$map"; do
+    check "${companion##*/} is stripped (no .symtab)" \
+      bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$companion"
+  done
+fi
+
 # --- Manual page and documents -----------------------------------------------
 
 page=$scratch/root/usr/share/man/man1/korvaxen.1.gz
@@ -203,6 +259,22 @@ if command -v man >/dev/null 2>&1; then
   check "man --warnings renders it without warnings" test ! -s "$scratch/man.err"
   check "man shows its NAME line" grep -q 'korvaxen - map the sectors of a VOXTAN capture' "$scratch/man.out"
 fi
+
+# The companions' pages: compressed the same way, as written, without warnings.
+for name in korvaxen-route korvaxen-map; do
+  page=$scratch/root/usr/share/man/man1/$name.1.gz
+  header=$(od -An -tu1 -N8 "$page" | tr -s ' ' | sed 's/^ //')
+  read -r id1 id2 method flags m0 m1 m2 m3 <<<"$header"
+  check "$name.1.gz: gzip -9n header, no file name, no time stamp" \
+    test "$id1 $id2 $method" = "31 139 8" -a $((flags & 8)) -eq 0 -a "$m0$m1$m2$m3" = "0000"
+  check "$name.1.gz is doc/$name.1 as written" cmp -s <(gzip -dc "$page") "$root/doc/$name.1"
+  if command -v man >/dev/null 2>&1; then
+    LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 \
+      man --warnings -l "$page" 2>"$scratch/man.err" >"$scratch/man.out"
+    check "man --warnings renders $name.1.gz without warnings" test ! -s "$scratch/man.err"
+    check "man shows the NAME line of $name" grep -q "^ *$name - [a-z]" "$scratch/man.out"
+  fi
+done
 
 copyright=$scratch/root/usr/share/doc/korvaxen/copyright
 check "copyright file holds the whole licence" \
@@ -236,6 +308,13 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
         cmp -s "$expected_report" "$scratch/installed.report"
       check "dpkg -L lists the manual page" \
         bash -c 'dpkg -L korvaxen | grep -qx /usr/share/man/man1/korvaxen.1.gz'
+      /usr/bin/korvaxen-route "$capture" 214 2 >"$scratch/installed.route" 2>&1
+      check "installed /usr/bin/korvaxen-route prints the expected route" \
+        cmp -s "$scratch/route.expected" "$scratch/installed.route"
+      /usr/bin/korvaxen-map "$capture" "$scratch/installed.png" >"$scratch/installed.map" 2>&1
+      check "installed /usr/bin/korvaxen-map draws a PNG, printing nothing" \
+        bash -c '[ ! -s "$1" ] && [ "$(head -c 4 "$2" | tail -c 3)" = PNG ]' sh \
+        "$scratch/installed.map" "$scratch/installed.png"
       if command -v man >/dev/null 2>&1; then
         check "man -w korvaxen finds the installed page" \
           test "$(man -w korvaxen 2>/dev/null)" = /usr/share/man/man1/korvaxen.1.gz
@@ -248,6 +327,8 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
       pass "dpkg -r removes it"
       check "/usr/bin/korvaxen is gone" test ! -e /usr/bin/korvaxen
       check "/usr/share/man/man1/korvaxen.1.gz is gone" test ! -e /usr/share/man/man1/korvaxen.1.gz
+      check "/usr/bin/korvaxen-route and /usr/bin/korvaxen-map are gone" \
+        test ! -e /usr/bin/korvaxen-route -a ! -e /usr/bin/korvaxen-map
     else
       fail "dpkg -r failed:"
       sed 's/^/       /' "$scratch/dpkg-r.out"

@@ -462,6 +462,7 @@ TEST(CaptureFileTest, AnEndMarkEarlyInALargeFileEndsTheReading) {
   }
 }
 
+#if KORVAXEN_POSIX_TESTS
 TEST(CaptureFileTest, APipeIsReadAsAFileIs) {
   // A pipe has no size, so its bytes are read once, in order, where a
   // regular file's chunks are read at any place: the store is the same.
@@ -492,5 +493,6 @@ TEST(CaptureFileTest, APipeIsReadAsAFileIs) {
   EXPECT_TRUE(same_bytes(expected, describe_store(store_from(bytes))));
   EXPECT_EQ(from_pipe.size(), 3000u);
 }
+#endif
 
 }  // namespace

@@ -256,6 +256,7 @@ TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {
   EXPECT_TRUE(verify_store(from_file));
   EXPECT_TRUE(same_bytes(expected, describe_store(from_file)));
 
+#if KORVAXEN_POSIX_TESTS
   std::string fifo = dir.path("live.cap");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
@@ -268,6 +269,7 @@ TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {
   scan_capture(from_pipe, fifo);
   writer.join();
   EXPECT_TRUE(same_bytes(expected, describe_store(from_pipe)));
+#endif
 }
 
 // A source that gives the bytes of memory, but whose reads that touch byte

@@ -31,12 +31,19 @@ std::string ship_list(int count, const std::string& prefix = "Ship ") {
 // "first, ..., last" and "first? ... last?".
 std::string numbers(int first, int last) {
   std::string list;
-  for (int i = first; i <= last; ++i) list += (i == first ? "" : ", ") + std::to_string(i);
+  for (int i = first; i <= last; ++i) {
+    if (i != first) list += ", ";
+    list += std::to_string(i);
+  }
   return list;
 }
 std::string unresolved(int first, int last) {
   std::string list;
-  for (int i = first; i <= last; ++i) list += (i == first ? "" : " ") + std::to_string(i) + "?";
+  for (int i = first; i <= last; ++i) {
+    if (i != first) list += ' ';
+    list += std::to_string(i);
+    list += '?';
+  }
   return list;
 }
 

@@ -5,10 +5,6 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +15,14 @@
 #include <vector>
 
 #include "support/bytes_diff.h"
+
+// Modes, links, devices and a limit on a file's size are the cases of POSIX
+// systems.
+#if KORVAXEN_POSIX_TESTS
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,3 +168,4 @@ TEST(OutputFileTest, AWriteThatFailsOnAFullDiskLeavesTheOldReportWhole) {
 }
 
 }  // namespace
+#endif

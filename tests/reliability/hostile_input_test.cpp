@@ -34,15 +34,16 @@ std::string read_large_file(const std::string& path) {
   return bytes;
 }
 
-// The report the program writes to a file for `capture`, after checking that
-// the run ended with status 0 and printed nothing.
+// The report the program writes to a file for `capture` (its line ends as
+// in memory), after checking that the run ended with status 0 and printed
+// nothing.
 std::string program_report(const std::string& capture) {
   TempDir dir;
   write_file(dir.path("capture.cap"), capture);
   ProcessResult result = run_korvaxen_binary({dir.path("capture.cap"), dir.path("report")});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
-  return read_large_file(dir.path("report"));
+  return as_text(read_large_file(dir.path("report")));
 }
 
 // The report of `capture` read in this process from memory, checked against
@@ -140,11 +141,13 @@ TEST(HostileInputTest, AChainThroughEverySectorIsDrawnToTheLastSector) {
                        "002\xBF\n"));
   // Depth 15 is the last of the first band of columns; depth 16 begins the
   // next band, shown as one '*'.
-  EXPECT_NE(tree.find("\n" + std::string(14 * 4, ' ') +
-                      "   \xC0"
-                      "016\xBF\n*   \xC0"
-                      "017\xBF\n"),
-            std::string::npos);
+  std::string band_change(1, '\n');
+  band_change.append(14 * 4, ' ');
+  band_change +=
+      "   \xC0"
+      "016\xBF\n*   \xC0"
+      "017\xBF\n";
+  EXPECT_NE(tree.find(band_change), std::string::npos);
   std::string last_line = std::string(65533 / 15, '*') + std::string(65533 % 15 * 4, ' ') +
                           "   \xC0"
                           "65535.\n";

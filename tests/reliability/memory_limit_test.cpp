@@ -3,9 +3,6 @@
 // same report, whether the capture is a file or comes through a pipe. (The
 // parallel reading's room must never be what makes a run run out.)
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +11,12 @@
 
 #include "support/bytes_diff.h"
 #include "support/store_helpers.h"
+
+// Limits of the address space are the cases of POSIX systems.
+#if KORVAXEN_POSIX_TESTS
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,3 +137,4 @@ TEST(MemoryLimitTest, OnceALimitCompletesEveryHigherOneDoes) {
 }
 
 }  // namespace
+#endif

@@ -44,7 +44,8 @@ TEST_P(GoldenTest, InProcessReportMatches) {
 
 TEST_P(GoldenTest, ProgramWritesTheSameReportToAFileAndToAPipe) {
   TempDir dir;
-  std::string expected = read_file(data_path(GetParam(), ".report"));
+  // Written in text mode: CR LF line ends on Windows.
+  std::string expected = as_written(read_file(data_path(GetParam(), ".report")));
   ProcessResult to_file = run_korvaxen_binary({data_path(GetParam(), ".cap"), dir.path("out")});
   EXPECT_EQ(to_file.status, 0);
   EXPECT_EQ(to_file.output, "");
@@ -69,7 +70,8 @@ namespace {
 TEST(ExampleCaptureTest, ReportMatches) {
   ProcessResult result = run_korvaxen_binary({std::string(KORVAXEN_EXAMPLES) + "/sample.cap"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(same_bytes(read_file(data_path("example_sample", ".report")), result.output));
+  EXPECT_TRUE(
+      same_bytes(as_written(read_file(data_path("example_sample", ".report"))), result.output));
 }
 
 // The same capture as a colour terminal logs it, its escape sequences in the
@@ -80,7 +82,8 @@ TEST(ExampleCaptureTest, TheColouredLogGivesTheSameReport) {
   ASSERT_NE(coloured.find("\x1B["), std::string::npos);
   ProcessResult result = run_korvaxen_binary({std::string(KORVAXEN_EXAMPLES) + "/coloured.cap"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(same_bytes(read_file(data_path("example_sample", ".report")), result.output));
+  EXPECT_TRUE(
+      same_bytes(as_written(read_file(data_path("example_sample", ".report"))), result.output));
 }
 
 }  // namespace

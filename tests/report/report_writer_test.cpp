@@ -69,7 +69,8 @@ TEST(ReportWriterTest, WriteReportToAFileAndItsFailures) {
   TempDir dir;
   SectorStore store = sorted_store("Sector: 1\n");
   write_report(store, dir.path("report.txt"));
-  EXPECT_TRUE(same_bytes(render_report(store), read_file(dir.path("report.txt"))));
+  // A report file is written in text mode: CR LF line ends on Windows.
+  EXPECT_TRUE(same_bytes(as_written(render_report(store)), read_file(dir.path("report.txt"))));
 
   std::string missing_folder = dir.path("no/such/folder/report.txt");
   try {

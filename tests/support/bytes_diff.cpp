@@ -1,19 +1,26 @@
 #include "support/bytes_diff.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "support/store_helpers.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace {
 std::vector<std::string_view> split_lines(std::string_view bytes) {
@@ -62,11 +69,62 @@ void write_file(const std::string& path, std::string_view bytes) {
   if (!out) ADD_FAILURE() << "cannot write " << path;
 }
 
+#if defined(_WIN32)
+
+std::string as_written(std::string_view text) {
+  std::string written;
+  written.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') written += '\r';
+    written += c;
+  }
+  return written;
+}
+
+std::string as_text(std::string_view written) {
+  std::string text;
+  text.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n') continue;
+    if (written[i] == '\n' && (i == 0 || written[i - 1] != '\r')) {
+      ADD_FAILURE() << "a line feed without its CR at byte " << i;
+    }
+    text += written[i];
+  }
+  return text;
+}
+
+#else
+
+std::string as_written(std::string_view text) { return std::string(text); }
+std::string as_text(std::string_view written) { return std::string(written); }
+
+#endif
+
+#if defined(_WIN32)
+
+TempDir::TempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("korvaxen-test-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    // create_directory is false when the folder was there already: not ours.
+    if (std::filesystem::create_directory(candidate, error)) root_ = candidate.string();
+  }
+  if (root_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
+}
+
+#else
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvaxen-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
   root_ = pattern;
 }
+
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -74,6 +132,95 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::path(std::string_view name) const { return root_ + "/" + std::string(name); }
+
+#if defined(_WIN32)
+
+namespace {
+
+// The program's path made absolute while the working folder is still the one
+// the test started in: a name without a drive is taken on the drive of the
+// working folder, which a test may change.
+const std::string BINARY = std::filesystem::absolute(KORVAXEN_BINARY).string();
+
+// `word` quoted so that the C runtime's command line parser gives it back
+// as it is: backslashes are doubled only before a quote.
+std::string quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) return word;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+// Starts the program with `args` and the given standard handles (all null:
+// those of this process's console) and returns its exit status.
+int run_program(const std::vector<std::string>& args, HANDLE input, HANDLE output) {
+  std::string command_line = quoted(BINARY);
+  for (const std::string& arg : args) {
+    command_line += ' ';
+    command_line += quoted(arg);
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  bool redirected = output != nullptr;
+  if (redirected) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, redirected, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot start " << command_line;
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  int status = GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+}  // namespace
+
+ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
+                                  const std::string& stdout_path) {
+  TempDir scratch;
+  std::string output_path = stdout_path.empty() ? scratch.path("stdout") : stdout_path;
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                             OPEN_EXISTING, 0, nullptr);
+  HANDLE output =
+      CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ProcessResult result;
+  if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot open the standard streams for " << output_path;
+  } else {
+    result.status = run_program(args, input, output);
+  }
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  if (stdout_path.empty()) result.output = read_file(output_path);
+  return result;
+}
+
+int run_korvaxen_binary_on_this_console(const std::vector<std::string>& args) {
+  return run_program(args, nullptr, nullptr);
+}
+
+#else
 
 ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
                                   const std::string& stdout_path) {
@@ -87,6 +234,7 @@ ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
@@ -102,3 +250,5 @@ ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
   if (stdout_path.empty()) result.output = read_file(output_path);
   return result;
 }
+
+#endif
