@@ -21,8 +21,8 @@
 #   - korvaxen-route across capture 1M, against korvaxen on it (one search:
 #     about the time the capture takes to read);
 #   - korvaxen-map on 3000 sectors in each picture format (goal: at most 10 s
-#     each), best of BENCH_RUNS, and with BENCH_FULL_MAP=1 once on all 65535
-#     sectors as SVG, which takes minutes.
+#     each), best of BENCH_COMPANION_RUNS (default 2), and with
+#     BENCH_FULL_MAP=1 once on all 65535 sectors as SVG, which takes minutes.
 # The figures also go to BUILD_DIR/bench-results.txt.
 set -euo pipefail
 
@@ -191,8 +191,10 @@ done
 generate m3k --seed 1 --sectors 3000 --displays 3000 --ships 1 --order random --warps fixed
 generate m64k --seed 1 --sectors 65535 --displays 65535 --ships 1 --order random --warps fixed
 m3k=$data/m3k.cap
+# The maps take seconds each, which the machine's spells weigh less on.
+companion_runs=${BENCH_COMPANION_RUNS:-2}
 logs=$(mktemp -d)
-for ((round = 0; round < runs; round++)); do
+for ((round = 0; round < companion_runs; round++)); do
   once "$logs/korvaxen" "$r1" "$korvaxen" "$c1" "$r1"
   # From the first sector to the last: the search crosses the universe.
   once "$logs/route" - --stdout /dev/null "$route" "$c1" 1 65535
@@ -204,7 +206,7 @@ read -r t_korvaxen _ < <(best "$logs/korvaxen")
 read -r t_route rss_route < <(best "$logs/route")
 {
   echo
-  echo "Companion programs: best of $runs rounds"
+  echo "Companion programs: best of $companion_runs rounds"
   awk -v route="$t_route" -v korvaxen="$t_korvaxen" -v m="$rss_route" 'BEGIN {
     printf "  %-32s %7.3f s   peak %6.1f MiB   %5.2f x korvaxen on it (%.3f s)\n",
            "korvaxen-route, capture 1M",
