@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "route/run_program.h"
 #include "support/bytes_diff.h"
 
 namespace {
@@ -16,7 +15,7 @@ namespace {
 const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
 
 ProcessResult run_map_binary(const std::vector<std::string>& args) {
-  return run_program(KORVAXEN_MAP_BINARY, args);
+  return run_binary(KORVAXEN_MAP_BINARY, args);
 }
 
 std::string usage_after(const std::string& mistake) {

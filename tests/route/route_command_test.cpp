@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "route/route_text.h"
-#include "route/run_program.h"
 #include "support/bytes_diff.h"
 
 namespace {
@@ -22,7 +21,7 @@ struct RouteCase {
 };
 
 ProcessResult run_route_binary(const std::vector<std::string>& args) {
-  return run_program(KORVAXEN_ROUTE_BINARY, args);
+  return run_binary(KORVAXEN_ROUTE_BINARY, args);
 }
 
 std::string usage_after(const std::string& mistake) {

@@ -23,6 +23,16 @@ extern char** environ;
 #endif
 
 namespace {
+
+// The korvaxen binary's path, made absolute when the test program starts,
+// while the working folder is still the one it started in: on Windows a name
+// without a drive is taken on the drive of the working folder, which a test
+// may change.
+const std::string KORVAXEN_PROGRAM = std::filesystem::absolute(KORVAXEN_BINARY).string();
+
+}  // namespace
+
+namespace {
 std::vector<std::string_view> split_lines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   while (!bytes.empty()) {
@@ -137,11 +147,6 @@ std::string TempDir::path(std::string_view name) const { return root_ + "/" + st
 
 namespace {
 
-// The program's path made absolute while the working folder is still the one
-// the test started in: a name without a drive is taken on the drive of the
-// working folder, which a test may change.
-const std::string BINARY = std::filesystem::absolute(KORVAXEN_BINARY).string();
-
 // `word` quoted so that the C runtime's command line parser gives it back
 // as it is: backslashes are doubled only before a quote.
 std::string quoted(const std::string& word) {
@@ -161,10 +166,11 @@ std::string quoted(const std::string& word) {
   return out + "\"";
 }
 
-// Starts the program with `args` and the given standard handles (all null:
+// Starts `program` with `args` and the given standard handles (all null:
 // those of this process's console) and returns its exit status.
-int run_program(const std::vector<std::string>& args, HANDLE input, HANDLE output) {
-  std::string command_line = quoted(BINARY);
+int run_program(const std::string& program, const std::vector<std::string>& args, HANDLE input,
+                HANDLE output) {
+  std::string command_line = quoted(program);
   for (const std::string& arg : args) {
     command_line += ' ';
     command_line += quoted(arg);
@@ -194,8 +200,8 @@ int run_program(const std::vector<std::string>& args, HANDLE input, HANDLE outpu
 
 }  // namespace
 
-ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
-                                  const std::string& stdout_path) {
+ProcessResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_path) {
   TempDir scratch;
   std::string output_path = stdout_path.empty() ? scratch.path("stdout") : stdout_path;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -208,7 +214,7 @@ ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
   if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot open the standard streams for " << output_path;
   } else {
-    result.status = run_program(args, input, output);
+    result.status = run_program(program, args, input, output);
   }
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
@@ -217,16 +223,16 @@ ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
 }
 
 int run_korvaxen_binary_on_this_console(const std::vector<std::string>& args) {
-  return run_program(args, nullptr, nullptr);
+  return run_program(KORVAXEN_PROGRAM, args, nullptr, nullptr);
 }
 
 #else
 
-ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
-                                  const std::string& stdout_path) {
+ProcessResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_path) {
   TempDir scratch;
   std::string output_path = stdout_path.empty() ? scratch.path("stdout") : stdout_path;
-  std::vector<std::string> words = {KORVAXEN_BINARY};
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -252,3 +258,8 @@ ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
 }
 
 #endif
+
+ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
+                                  const std::string& stdout_path) {
+  return run_binary(KORVAXEN_PROGRAM, args, stdout_path);
+}

@@ -56,10 +56,14 @@ struct ProcessResult {
   std::string output;  // what it wrote on its standard output
 };
 
-// Runs the korvaxen binary with `args` (not including the program name),
-// its standard input empty, its standard output taken to `stdout_path` when
-// given, otherwise captured. The arguments reach the program as given, blanks
-// and quotes included.
+// Runs the program file `program` with `args` (not including the program
+// name), its standard input empty, its standard output taken to
+// `stdout_path` when given, otherwise captured. The arguments reach the
+// program as given, blanks and quotes included.
+ProcessResult run_binary(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& stdout_path = "");
+
+// run_binary of the korvaxen binary.
 ProcessResult run_korvaxen_binary(const std::vector<std::string>& args,
                                   const std::string& stdout_path = "");
 
