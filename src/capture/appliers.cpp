@@ -4,18 +4,22 @@
 
 namespace {
 // Batches the calling thread reads into, and batches in the appliers' hands
-// at once: enough that the calling thread rarely waits for one.
+// at once: enough that the calling thread rarely waits for one. Without
+// threads a batch is applied as it is handed over, so one of each serves.
 constexpr std::size_t OWN_BATCHES = 4;
 constexpr std::size_t JOBS = 32;
+
+std::size_t own_batches(std::size_t threads) { return threads == 0 ? 1 : OWN_BATCHES; }
+std::size_t jobs(std::size_t threads) { return threads == 0 ? 1 : JOBS; }
 }  // namespace
 
 Appliers::Appliers(SectorLoader& loader, ChunkReading& chunks, std::size_t threads)
-    : loader_(loader), chunks_(chunks), free_own_(OWN_BATCHES), free_jobs_(JOBS) {
-  for (std::size_t i = 0; i < OWN_BATCHES; ++i) {
+    : loader_(loader), chunks_(chunks), free_own_(own_batches(threads)), free_jobs_(jobs(threads)) {
+  for (std::size_t i = 0; i < own_batches(threads); ++i) {
     own_.push_back(std::make_unique<OwnBatch>());
     free_own_.push(own_.back().get());
   }
-  for (std::size_t i = 0; i < JOBS; ++i) {
+  for (std::size_t i = 0; i < jobs(threads); ++i) {
     jobs_.push_back(std::make_unique<Job>());
     free_jobs_.push(jobs_.back().get());
   }

@@ -156,10 +156,6 @@ class InOrderScan {
   const std::string& name_;
 };
 
-}  // namespace
-
-namespace {
-
 // The reading with the given threads and chunks.
 void read_with(ChunkSource& source, const std::string& name, SectorStore& store,
                const ReadingSettings& settings) {
@@ -208,16 +204,16 @@ void read_in_chunks(ChunkSource& source, const std::string& name, SectorStore& s
   // parallel reading all the same, a capture that can be read again is read
   // again alone: only then is storage short. (The settled heap costs the
   // parallel reading a fifth of its speed, so only a limited run has it.)
-  if (platform::memory_is_limited()) {
-    platform::settle_heap();
-    read_with(source, name, store, settings.threads ? ALONE : settings);
-    return;
-  }
+  bool limited = platform::memory_is_limited();
   std::optional<std::uint64_t> size = source.size();
-  if (!settings.threads ||
-      (size && *size < SMALL_CAPTURE && settings.workers == 0 && settings.appliers == 0)) {
+  bool small = size && *size < SMALL_CAPTURE && settings.workers == 0 && settings.appliers == 0;
+  if (limited || small || !settings.threads) {
     ReadingSettings alone = settings;
     alone.threads = false;
+    if (limited) {
+      platform::settle_heap();
+      if (alone.chunk_size == 0) alone.chunk_size = ALONE.chunk_size;
+    }
     read_with(source, name, store, alone);
     return;
   }
