@@ -13,11 +13,11 @@
 #include <string>
 
 #include "capture/capture_reader.h"
-#include "capture/capture_scan.h"
-#include "capture/chunk_parse.h"
-#include "capture/chunk_source.h"
-#include "capture/line_reader.h"
-#include "capture/pipeline.h"
+#include "capture_scan.h"
+#include "chunk_parse.h"
+#include "chunk_source.h"
+#include "line_reader.h"
+#include "pipeline.h"
 #include "capture_gen.h"
 #include "store/sector_store.h"
 

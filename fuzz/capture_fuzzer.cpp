@@ -16,11 +16,11 @@
 #include <string_view>
 
 #include "capture/capture_reader.h"
-#include "capture/capture_scan.h"
-#include "capture/chunk_source.h"
-#include "capture/line_reader.h"
-#include "capture/pipeline.h"
-#include "report/report_format.h"
+#include "capture_scan.h"
+#include "chunk_source.h"
+#include "line_reader.h"
+#include "pipeline.h"
+#include "report_format.h"
 #include "report/report_writer.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"

@@ -1,4 +1,4 @@
-#include "capture/appliers.h"
+#include "appliers.h"
 
 #include <new>
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/chunk.h"
-#include "capture/chunk_reading.h"
+#include "chunk.h"
+#include "chunk_reading.h"
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 #include "store/sector_batch.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "capture/chunk_source.h"
-#include "capture/pipeline.h"
+#include "chunk_source.h"
+#include "pipeline.h"
 #include "platform/platform.h"
 
 std::string capture_error_message(std::string_view action, std::string_view path) {

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "capture/line_reader.h"
+#include "line_reader.h"
 #include "store/sector_batch.h"
 
 // What one step of the scan read.

@@ -1,4 +1,4 @@
-#include "capture/chunk.h"
+#include "chunk.h"
 
 #include <cstring>
 #include <optional>

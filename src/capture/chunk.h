@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "capture/chunk_parse.h"
-#include "capture/chunk_source.h"
+#include "chunk_parse.h"
+#include "chunk_source.h"
 
 // The stack of each of the pipeline's threads: the parsers keep one line
 // buffer per block on it, and the sanitizers' builds need several times what

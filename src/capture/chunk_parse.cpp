@@ -1,11 +1,11 @@
-#include "capture/chunk_parse.h"
+#include "chunk_parse.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "capture/capture_scan.h"
-#include "capture/line_reader.h"
+#include "capture_scan.h"
+#include "line_reader.h"
 
 std::optional<std::size_t> ChunkParse::between_blocks_at(std::uint64_t at) const {
   if (!has_start || at < start || at > end) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "capture/chunk_reading.h"
+#include "chunk_reading.h"
 
 #include <algorithm>
 #include <new>

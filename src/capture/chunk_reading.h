@@ -21,9 +21,9 @@
 #include <optional>
 #include <vector>
 
-#include "capture/chunk.h"
-#include "capture/chunk_parse.h"
-#include "capture/chunk_source.h"
+#include "chunk.h"
+#include "chunk_parse.h"
+#include "chunk_source.h"
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 

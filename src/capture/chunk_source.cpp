@@ -1,4 +1,4 @@
-#include "capture/chunk_source.h"
+#include "chunk_source.h"
 
 #include <algorithm>
 #include <cstring>

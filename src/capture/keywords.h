@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "capture/line_rules.h"
+#include "line_rules.h"
 
 // Lines that open a block, tried by the scanner.
 enum TopKeyword { TOP_SECTOR, TOP_SCOUT_REPORT, TOP_BATTLE_GROUP_REPORT };

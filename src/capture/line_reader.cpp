@@ -1,9 +1,9 @@
-#include "capture/line_reader.h"
+#include "line_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "capture/byte_scan.h"
+#include "byte_scan.h"
 
 namespace {
 // The most translated bytes one read takes, its line feed included.

@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "capture/line_rules.h"
+#include "line_rules.h"
 
 // Where a LineReader's bytes come from: the capture's data, in order, in
 // pieces.

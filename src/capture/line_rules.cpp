@@ -1,4 +1,4 @@
-#include "capture/line_rules.h"
+#include "line_rules.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,15 +1,15 @@
-#include "capture/pipeline.h"
+#include "pipeline.h"
 
 #include <algorithm>
 #include <deque>
 #include <optional>
 
-#include "capture/appliers.h"
+#include "appliers.h"
 #include "capture/capture_reader.h"
-#include "capture/capture_scan.h"
-#include "capture/chunk.h"
-#include "capture/chunk_reading.h"
-#include "capture/line_reader.h"
+#include "capture_scan.h"
+#include "chunk.h"
+#include "chunk_reading.h"
+#include "line_reader.h"
 #include "platform/platform.h"
 #include "store/sector_loader.h"
 

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <string>
 
-#include "capture/chunk_source.h"
+#include "chunk_source.h"
 #include "store/sector_store.h"
 
 // How the pipeline reads. The defaults are what the program uses.

@@ -1,5 +1,5 @@
-#include "capture/capture_scan.h"
-#include "capture/keywords.h"
+#include "capture_scan.h"
+#include "keywords.h"
 
 Step scan_step(LineReader& in, SectorBatch& out) {
   LineBuffer line;

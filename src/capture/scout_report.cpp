@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "capture/capture_scan.h"
-#include "capture/keywords.h"
+#include "capture_scan.h"
+#include "keywords.h"
 
 namespace {
 

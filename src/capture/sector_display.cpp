@@ -1,7 +1,7 @@
 #include <array>
 
-#include "capture/capture_scan.h"
-#include "capture/keywords.h"
+#include "capture_scan.h"
+#include "keywords.h"
 #include "store/ship_slots.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "map/dot_writer.h"
+#include "dot_writer.h"
 
-#include "map/map_style.h"
+#include "map_style.h"
 
 namespace {
 

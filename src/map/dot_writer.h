@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "map/map_graph.h"
+#include "map_graph.h"
 
 // The DOT text of `graph`: a digraph "korvaxen_map" with one line for each
 // of the graph's attributes, a line each for the sector and edge defaults,

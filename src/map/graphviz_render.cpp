@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "map/map_render.h"
-#include "map/map_style.h"
-#include "map/progress_ticker.h"
+#include "map_render.h"
+#include "map_style.h"
+#include "progress_ticker.h"
 
 namespace {
 

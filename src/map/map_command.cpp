@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "capture/capture_reader.h"
-#include "map/dot_writer.h"
-#include "map/map_graph.h"
-#include "map/map_render.h"
+#include "dot_writer.h"
+#include "map_graph.h"
+#include "map_render.h"
 #include "platform/platform.h"
 #include "store/sector_store.h"
 

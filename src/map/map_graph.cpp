@@ -1,4 +1,4 @@
-#include "map/map_graph.h"
+#include "map_graph.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "map/map_graph.h"
+#include "map_graph.h"
 
 // A picture that Graphviz could not lay out or draw; what() says which step.
 class DrawError : public std::runtime_error {

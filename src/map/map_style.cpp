@@ -1,4 +1,4 @@
-#include "map/map_style.h"
+#include "map_style.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "map/map_graph.h"
+#include "map_graph.h"
 
 struct DotAttribute {
   std::string_view name;

@@ -1,7 +1,7 @@
 // The build without Graphviz: maps are written as DOT only.
 #include <cassert>
 
-#include "map/map_render.h"
+#include "map_render.h"
 
 bool can_draw_pictures() { return false; }
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "report/report_format.h"
-#include "report/warp_tree.h"
+#include "report_format.h"
+#include "warp_tree.h"
 
 static_assert(SEPARATOR.size() == 78, "an empty line, 75 hyphens, an empty line");
 

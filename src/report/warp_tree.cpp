@@ -1,4 +1,4 @@
-#include "report/warp_tree.h"
+#include "warp_tree.h"
 
 #include <algorithm>
 #include <array>

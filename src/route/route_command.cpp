@@ -4,8 +4,8 @@
 #include <new>
 
 #include "capture/capture_reader.h"
-#include "route/route_finder.h"
-#include "route/route_text.h"
+#include "route_finder.h"
+#include "route_text.h"
 #include "store/sector_store.h"
 
 std::optional<std::uint16_t> parse_sector_number(std::string_view text) {

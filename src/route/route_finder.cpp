@@ -1,4 +1,4 @@
-#include "route/route_finder.h"
+#include "route_finder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "route/route_text.h"
+#include "route_text.h"
 
 #include <cassert>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "route/route_finder.h"
+#include "route_finder.h"
 #include "store/sector_store.h"
 
 // The usage text, printed below the line that names the mistake.

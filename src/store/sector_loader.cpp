@@ -4,9 +4,9 @@
 #include <cassert>
 #include <new>
 
-#include "store/record_prefetch.h"
+#include "internal/record_prefetch.h"
 #include "store/sector_batch.h"
-#include "store/store_storage.h"
+#include "internal/store_storage.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "store/record_prefetch.h"
-#include "store/store_storage.h"
+#include "internal/record_prefetch.h"
+#include "internal/store_storage.h"
 
 SectorStore::SectorStore() : storage_(std::make_unique<Storage>()) {}
 SectorStore::SectorStore(SectorStore&& other) noexcept

@@ -2,7 +2,7 @@
 // from its first line start, as if the scan stood between blocks there,
 // agrees with the true scan from every place where both stand between
 // blocks, and between_blocks_at() finds exactly those places.
-#include "capture/chunk_parse.h"
+#include "chunk_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_scan.h"
-#include "capture/line_reader.h"
+#include "capture_scan.h"
+#include "line_reader.h"
 #include "support/store_helpers.h"
 
 namespace {

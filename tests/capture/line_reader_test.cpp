@@ -1,6 +1,6 @@
 // The line reader's translation of bytes into lines, whatever pieces the
 // bytes come in, and the reading of capture files as a whole.
-#include "capture/line_reader.h"
+#include "line_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "capture/line_rules.h"
+#include "line_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/line_reader.h"
+#include "line_reader.h"
 #include "support/store_helpers.h"
 
 TEST(ReadNumberTest, ReadsTheLeadingNumberModulo65536) {

@@ -2,7 +2,7 @@
 // the number of workers and appliers, whether threads run at all, and
 // whether parts of the capture fail to be read, the store must be the one
 // that reading every line in order on one thread gives, list order included.
-#include "capture/pipeline.h"
+#include "pipeline.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "capture/capture_reader.h"
-#include "capture/capture_scan.h"
-#include "capture/chunk_source.h"
-#include "capture/line_reader.h"
+#include "capture_scan.h"
+#include "chunk_source.h"
+#include "line_reader.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 #include "support/bytes_diff.h"

@@ -1,12 +1,12 @@
 // What the map draws of a store: its sectors, its edges, and its DOT text.
-#include "map/map_graph.h"
+#include "map_graph.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "map/dot_writer.h"
-#include "map/map_style.h"
+#include "dot_writer.h"
+#include "map_style.h"
 #include "support/bytes_diff.h"
 #include "support/capture_helpers.h"
 

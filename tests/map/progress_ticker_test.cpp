@@ -1,4 +1,4 @@
-#include "map/progress_ticker.h"
+#include "progress_ticker.h"
 
 #include <gtest/gtest.h>
 

@@ -27,8 +27,8 @@
 
 #include "app/run.h"
 #include "capture/capture_reader.h"
-#include "capture/chunk_source.h"
-#include "capture/pipeline.h"
+#include "chunk_source.h"
+#include "pipeline.h"
 #include "reliability/alloc_hook.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/capture_reader.h"
-#include "capture/line_rules.h"
+#include "line_rules.h"
 #include "reliability/report_shape.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"

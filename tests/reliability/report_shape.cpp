@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_format.h"
+#include "report_format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report/report_format.h"
+#include "report_format.h"
 #include "support/bytes_diff.h"
 #include "support/capture_helpers.h"
 #include "support/store_helpers.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "route/route_text.h"
+#include "route_text.h"
 #include "support/bytes_diff.h"
 
 namespace {

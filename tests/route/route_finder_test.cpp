@@ -1,5 +1,5 @@
 // The search itself, against a plain reference on random maps.
-#include "route/route_finder.h"
+#include "route_finder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/pool.h"
+#include "internal/pool.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 #include "support/store_helpers.h"

@@ -1,8 +1,8 @@
 #include "support/capture_helpers.h"
 
-#include "capture/capture_scan.h"
-#include "capture/chunk_source.h"
-#include "capture/line_reader.h"
+#include "capture_scan.h"
+#include "chunk_source.h"
+#include "line_reader.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 #include "support/store_helpers.h"

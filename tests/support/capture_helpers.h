@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/pipeline.h"
+#include "pipeline.h"
 #include "store/sector_store.h"
 
 // The store that reading `capture` from memory gives, the way the program

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "store/pool.h"
+#include "internal/pool.h"
 #include "store/sector_loader.h"
 #include "store/sector_store.h"
 
