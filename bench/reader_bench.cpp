@@ -13,12 +13,12 @@
 #include <string>
 
 #include "capture/capture_reader.h"
+#include "capture_gen.h"
 #include "capture_scan.h"
 #include "chunk_parse.h"
 #include "chunk_source.h"
 #include "line_reader.h"
 #include "pipeline.h"
-#include "capture_gen.h"
 #include "store/sector_store.h"
 
 namespace {

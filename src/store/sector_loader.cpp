@@ -5,8 +5,8 @@
 #include <new>
 
 #include "internal/record_prefetch.h"
-#include "store/sector_batch.h"
 #include "internal/store_storage.h"
+#include "store/sector_batch.h"
 
 namespace {
 
