@@ -1,7 +1,8 @@
 // The capture reader's hot paths: the line reader alone, the parse of a
-// capture into batches on one thread, and the whole reading (the pipeline's
-// workers, its appliers and the store) of displays that replace records of
-// all 65535 sectors, from memory and from a file. The parse and the file's
+// capture into batches on one thread, and the whole reading (plainly, or
+// with the parallel reading's workers and appliers, into the store) of
+// displays that replace records of all 65535 sectors, from memory and from
+// a file. The parse and the file's
 // reading run on the plain capture (`colour:0`) and on the same displays as
 // a colour terminal logs them (`colour:1`): the rate in displays per second
 // compares the two.
@@ -10,15 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
 #include "capture_gen.h"
-#include "capture_scan.h"
-#include "chunk_parse.h"
-#include "chunk_source.h"
 #include "line_reader.h"
-#include "pipeline.h"
+#include "parallel/chunk_parse.h"
+#include "parallel/parallel_reader.h"
 #include "store/sector_store.h"
 
 namespace {
@@ -35,19 +36,27 @@ const std::string& capture(bool colour = false) {
   return colour ? coloured : plain;
 }
 
+// The line reader over bytes held whole in memory (as a worker reads its
+// chunk, `source:0`) and over a source read into its own room (as the plain
+// reader reads a file, `source:1`).
 void BM_ReadLines(benchmark::State& state) {
   const std::string& text = capture();
   for (auto _ : state) {
-    MemoryFeed feed(text);
-    LineReader in(feed);
+    MemorySource source(text);
+    std::optional<LineReader> in;
+    if (state.range(0) != 0) {
+      in.emplace(source);
+    } else {
+      in.emplace(text, 0, false);
+    }
     LineBuffer line;
     std::size_t lines = 0;
-    while (in.read_line(line)) ++lines;
+    while (in->read_line(line)) ++lines;
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLines)->ArgName("source")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What one worker does: parse chunks of 256 KiB into batches.
 void BM_ParseChunks(benchmark::State& state) {
@@ -68,8 +77,9 @@ BENCHMARK(BM_ParseChunks)->ArgName("colour")->Arg(0)->Arg(1)->Unit(benchmark::kM
 
 // The whole reading of displays that replace the records of a store that
 // already holds all 65535 sectors: the state of a long capture after its
-// first pass over the universe, with `range(0)` workers and `range(1)`
-// appliers. Only the reading is timed, not the store's making or freeing.
+// first pass over the universe: plainly (`workers:0`), or in parallel with
+// `range(0)` workers and `range(1)` appliers. Only the reading is timed, not
+// the store's making or freeing.
 void BM_ScanReplacingDisplays(benchmark::State& state) {
   constexpr std::uint64_t replacing = 100000;
   static const std::string text =
@@ -81,14 +91,18 @@ void BM_ScanReplacingDisplays(benchmark::State& state) {
   }
   std::string_view first_pass(text.data(), split);
   std::string_view rest(text.data() + split, text.size() - split);
-  ReadingSettings settings{.workers = static_cast<std::size_t>(state.range(0)),
-                           .appliers = static_cast<std::size_t>(state.range(1))};
+  ParallelSettings settings{.workers = static_cast<std::size_t>(state.range(0)),
+                            .appliers = static_cast<std::size_t>(state.range(1))};
   for (auto _ : state) {
     SectorStore store;
     scan_capture_bytes(store, first_pass);
-    MemoryChunkSource source(rest);
+    MemorySource source(rest);
     auto start = std::chrono::steady_clock::now();
-    read_in_chunks(source, "bench", store, settings);
+    if (settings.workers == 0) {
+      read_capture(source, store);
+    } else {
+      read_capture_in_parallel(source, store, settings);
+    }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(took.count());
     benchmark::DoNotOptimize(store.sector_tail());
@@ -97,6 +111,7 @@ void BM_ScanReplacingDisplays(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * replacing));
 }
 BENCHMARK(BM_ScanReplacingDisplays)
+    ->Args({0, 0})
     ->Args({1, 1})
     ->Args({2, 2})
     ->Args({4, 4})

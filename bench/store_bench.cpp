@@ -1,6 +1,6 @@
 // The store's operations on a store of N sectors, each with three warps, N up
-// to all 65535 numbers, with their complexity over N: the loader's
-// operations must come out O(1), finishing a load and sorting O(N).
+// to all 65535 numbers, with their complexity over N: a lookup and a display
+// applied must come out O(1), finishing a load and sorting O(N).
 //
 // The complexity runs visit the sectors in the order they were created, with
 // warps to the sectors that follow, so that the fit measures the work that
@@ -61,21 +61,23 @@ struct Visits {
   std::uint16_t target(std::size_t i) const { return targets[i & (SEQUENCE - 1)]; }
 };
 
-// Sectors 1..n, each with three warps: created in random order with random
-// targets, or in order with warps to the next three sectors.
+// Sectors 1..n, each with three warps: displayed in random order with
+// random targets, or in order with warps to the next three sectors.
 void fill(SectorLoader& loader, std::uint32_t n, bool random) {
   std::vector<std::uint16_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) order[i] = static_cast<std::uint16_t>(i + 1);
   if (random) {
     for (std::uint32_t i = n; i > 1; --i) std::swap(order[i - 1], order[mix(i) % i]);
   }
+  SectorBatch batch;
   for (std::uint32_t i = 0; i < n; ++i) {
-    SectorNode* node = loader.new_sector(order[i]);
+    batch.display(order[i]);
     for (std::uint32_t w = 1; w <= 3; ++w) {
       std::uint64_t to = random ? mix(3 * i + w + 7 * SEQUENCE) : order[i] + w - 1;
-      loader.add_warp(node, static_cast<std::uint16_t>(1 + to % n));
+      batch.warp(static_cast<std::uint16_t>(1 + to % n));
     }
   }
+  loader.apply(batch.bytes());
 }
 
 // A store of N sectors and a loader that holds it, as while a capture is
@@ -108,35 +110,23 @@ void BM_FindSector(benchmark::State& state) {
   count(state);
 }
 
-// A display replacing a record, as the loader does it: renew_sector and
-// three add_warp.
-void BM_RenewSector(benchmark::State& state) {
-  Setup setup(state);
-  SectorLoader& loader = *setup.loader;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    SectorNode* node = loader.renew_sector(loader.find_sector(setup.visits.number(i)));
-    for (int w = 0; w < 3; ++w) loader.add_warp(node, setup.visits.target(3 * i + w));
-    ++i;
-  }
-  count(state);
-}
+// Displays that replace records, each with three warps, as the loader
+// applies them: a batch of DISPLAYS_PER_BATCH of them per iteration, each
+// replacing the record of a visited sector.
+constexpr std::size_t DISPLAYS_PER_BATCH = 1024;
 
-// add_warp alone; the store grows by one warp per iteration, hence the fixed
-// count. In order, the warps go to the first 1024 sectors in turn, so that
-// the tails they append to stay in the cache at every N; at random, to any.
-void BM_AddWarp(benchmark::State& state) {
+void BM_ReplaceRecords(benchmark::State& state) {
   Setup setup(state);
-  std::vector<SectorNode*> nodes;
-  for (std::uint16_t number : setup.visits.numbers)
-    nodes.push_back(setup.loader->find_sector(number));
-  std::size_t mask = setup.random ? SEQUENCE - 1 : 1023;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    setup.loader->add_warp(nodes[i & mask], setup.visits.target(i));
-    ++i;
+  std::vector<SectorBatch> batches(SEQUENCE / DISPLAYS_PER_BATCH);
+  for (std::size_t i = 0; i < SEQUENCE; ++i) {
+    SectorBatch& batch = batches[i / DISPLAYS_PER_BATCH];
+    batch.display(setup.visits.number(i));
+    for (int w = 0; w < 3; ++w) batch.warp(setup.visits.target(3 * i + w));
   }
-  count(state);
+  std::size_t i = 0;
+  for (auto _ : state) setup.loader->apply(batches[i++ % batches.size()].bytes());
+  state.SetComplexityN(state.range(0));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * DISPLAYS_PER_BATCH));
 }
 
 // Store sizes for the complexity fit, visited in order; then every sector at
@@ -151,16 +141,10 @@ void at_random(benchmark::internal::Benchmark* b) { b->Args({ALL, 1}); }
   BENCHMARK(name)->Apply(at_random)->ArgNames({"n", "random"})
 
 STORE_BENCHMARK(BM_FindSector);
-STORE_BENCHMARK(BM_RenewSector);
-BENCHMARK(BM_AddWarp)
-    ->Apply(in_order)
-    ->Iterations(1 << 20)
-    ->Complexity(benchmark::o1)
-    ->ArgNames({"n", "random"});
-BENCHMARK(BM_AddWarp)->Apply(at_random)->Iterations(1 << 20)->ArgNames({"n", "random"});
+STORE_BENCHMARK(BM_ReplaceRecords);
 
 // finish() of a load of N random sectors: every warp's target set and the
-// list linked, one pass over the index and a sort of the records.
+// list linked in number order, one pass over the index.
 void BM_FinishLoading(benchmark::State& state) {
   auto n = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
@@ -176,20 +160,18 @@ BENCHMARK(BM_FinishLoading)
     ->Range(1024, 65535)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
-    ->Complexity(benchmark::oNLogN);
+    ->Complexity(benchmark::oN);
 
-// sort_sectors on a list in descending order, the worst case of a capture
-// read from the highest sector down.
+// sort_sectors of a store read from the highest sector down.
 void BM_SortSectorsDescending(benchmark::State& state) {
   auto n = static_cast<std::uint32_t>(state.range(0));
+  SectorBatch descending;
+  for (std::uint32_t number = n; number >= 1; --number) {
+    descending.display(static_cast<std::uint16_t>(number));
+  }
   for (auto _ : state) {
     SectorStore store;
-    {
-      SectorLoader loader(store);
-      for (std::uint32_t number = n; number >= 1; --number) {
-        loader.new_sector(static_cast<std::uint16_t>(number));
-      }
-    }
+    SectorLoader(store).apply(descending.bytes());
     state.SetIterationTime(seconds_of([&] { store.sort_sectors(); }));
     if (store.sector_head()->number != 1) state.SkipWithError("not sorted");
   }
@@ -204,8 +186,8 @@ BENCHMARK(BM_SortSectorsDescending)
 
 // Displays that replace random records of a full universe, each with a
 // port, a planet, fighters, three ships and three warps, applied by a loader
-// of `range(0)` parts, each part on a thread of its own, as the pipeline's
-// appliers do.
+// of `range(0)` parts, each part on a thread of its own, as the parallel
+// reading's appliers do.
 void BM_ApplyDisplays(benchmark::State& state) {
   constexpr std::size_t DISPLAYS = 200000;
   auto parts = static_cast<std::size_t>(state.range(0));
@@ -228,7 +210,7 @@ void BM_ApplyDisplays(benchmark::State& state) {
     state.ResumeTiming();
     std::vector<std::thread> threads;
     for (std::size_t part = 0; part < parts; ++part) {
-      threads.emplace_back([&, part] { loader->apply_part(part, batch.bytes(), 0, 1); });
+      threads.emplace_back([&, part] { loader->apply_part(part, batch.bytes()); });
     }
     for (auto& thread : threads) thread.join();
     state.PauseTiming();

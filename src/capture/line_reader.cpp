@@ -3,36 +3,55 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_scan.h"
+#include "special_bytes.h"
 
 namespace {
 // The most translated bytes one read takes, its line feed included.
 constexpr std::size_t LINE_LIMIT = LINE_BUFFER_SIZE - 1;
 }  // namespace
 
-ByteFeed::Next MemoryFeed::next(Piece& piece) {
-  if (given_ || bytes_.empty()) return cut_ ? Next::CUT : Next::END;
-  given_ = true;
-  piece = {bytes_.data(), bytes_.size(), offset_};
-  return Next::PIECE;
-}
+LineReader::LineReader(ByteSource& source)
+    : source_(&source),
+      own_room_(std::make_unique_for_overwrite<char[]>(LARGEST_READ)),
+      room_(own_room_.get(), LARGEST_READ),
+      read_size_(LARGEST_READ),
+      offset_(0) {}
+
+LineReader::LineReader(ByteSource& source, std::uint64_t start, std::span<char> room,
+                       std::size_t first_read)
+    : source_(&source),
+      room_(room),
+      read_size_(std::min(first_read, room.size())),
+      offset_(start) {}
+
+LineReader::LineReader(std::string_view bytes, std::uint64_t offset, bool cut)
+    : cut_at_end_(cut),
+      offset_(offset),
+      begin_(bytes.data()),
+      next_(bytes.data()),
+      end_(bytes.data() + bytes.size()) {}
 
 bool LineReader::fill() {
   if (ended_ || cut_) return false;
-  ByteFeed::Piece piece;
-  switch (feed_.next(piece)) {
-    case ByteFeed::Next::PIECE:
-      offset_ = piece.offset;
-      begin_ = next_ = piece.bytes;
-      end_ = piece.bytes + piece.size;
-      return true;
-    case ByteFeed::Next::END:
-      ended_ = true;
-      return false;
-    case ByteFeed::Next::CUT:
+  if (source_ == nullptr) {
+    if (cut_at_end_) {
       cut_ = eof_ = true;
-      return false;
+    } else {
+      ended_ = true;
+    }
+    return false;
   }
+  offset_ += static_cast<std::uint64_t>(end_ - begin_);
+  std::optional<std::size_t> got = source_->read(offset_, room_.first(read_size_));
+  read_size_ = std::min(read_size_ * 2, room_.size());
+  if (!got) {
+    cut_ = eof_ = true;
+    return false;
+  }
+  begin_ = next_ = room_.data();
+  end_ = begin_ + *got;
+  if (*got != 0) return true;
+  ended_ = true;
   return false;
 }
 
@@ -89,7 +108,7 @@ bool LineReader::view_line(LineBuffer& line) {
   // A line that one read takes whole ends within LINE_LIMIT + 1 bytes: its
   // content, then a line feed or a CR LF.
   std::size_t window = std::min(LINE_LIMIT + 1, available);
-  std::size_t run = byte_scan::ordinary_run(next_, window);
+  std::size_t run = special_bytes::ordinary_run(next_, window);
   if (run == window || run + 1 > LINE_LIMIT) return false;
   std::size_t taken = run + 1;
   if (next_[run] == '\r') {
@@ -114,10 +133,10 @@ bool LineReader::copy_line(LineBuffer& line) {
   line.view = nullptr;
   line.may_hold_form_feed = false;
   while (taken < LINE_LIMIT && has_data()) {
-    if (!byte_scan::is_special(*next_)) {
+    if (!special_bytes::is_special(*next_)) {
       // A run of ordinary bytes, within the read's room and the piece.
       std::size_t room = std::min(LINE_LIMIT - taken, static_cast<std::size_t>(end_ - next_));
-      std::size_t run = byte_scan::ordinary_run(next_, room);
+      std::size_t run = special_bytes::ordinary_run(next_, room);
       char* to = line.bytes.data() + stored;
       // The runs between a coloured capture's sequences are short, and a
       // copy of a fixed SHORT_RUN bytes takes them far quicker than one of

@@ -2,33 +2,12 @@
 // keyword, splits a list into tokens and reads a number.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-inline constexpr std::size_t LINE_BUFFER_SIZE = 512;
-
-// One line of the capture, or one piece of a longer line, as a LineReader
-// left it: at most LINE_BUFFER_SIZE - 1 bytes of translated text, the line
-// feed that ended it counted among them but left out of the text.
-struct LineBuffer {
-  // Left uninitialised: a reader makes one per block it reads, and only the
-  // bytes that a read stored are ever looked at.
-  std::array<char, LINE_BUFFER_SIZE> bytes;
-  // Null while the text is in `bytes`; otherwise the text lies in the
-  // reader's own bytes, as read_line left it there (no form feed, no NUL).
-  const char* view = nullptr;
-  // Bytes up to the first NUL: a NUL ends the line's text for every step
-  // after reading, though the bytes behind it were read as part of the line.
-  std::size_t length = 0;
-  // False only when the reader that filled the buffer saw no form feed in it,
-  // which spares strip_line its search; a buffer filled by hand is searched.
-  bool may_hold_form_feed = true;
-
-  std::string_view text() const { return {view != nullptr ? view : bytes.data(), length}; }
-};
+#include "line_reader.h"
 
 // Removes every form feed and line feed from the line's text, wherever they
 // stand. Carriage returns, tabs and blanks stay. A line that a LineReader

@@ -1,6 +1,7 @@
+#include "scout_report.h"
+
 #include <algorithm>
 
-#include "capture_scan.h"
 #include "keywords.h"
 
 namespace {

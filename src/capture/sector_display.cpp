@@ -1,6 +1,7 @@
+#include "sector_display.h"
+
 #include <array>
 
-#include "capture_scan.h"
 #include "keywords.h"
 #include "store/ship_slots.h"
 

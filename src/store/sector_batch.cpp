@@ -4,17 +4,6 @@
 #include <cassert>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVAXEN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVAXEN_SANITIZED 1
-#endif
-#endif
-#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
-#include <emmintrin.h>
-#endif
-
 #include "store/ship_slots.h"
 
 SectorBatch SectorBatch::with_fixed_capacity(std::size_t capacity) {
@@ -108,32 +97,4 @@ void SectorBatch::put_report(BatchOp op, std::uint16_t number, const std::string
   put(op);
   put_u16(number);
   if (text != nullptr) put_text(*text);
-}
-
-void SectorBatch::copy_streaming(const SectorBatch& from) {
-  assert(capacity_ >= from.size_);
-  size_ = from.size_;
-  overflowed_ = from.overflowed_;
-  open_display_ = from.open_display_;
-  char* to = bytes_.get();
-  const char* source = from.bytes_.get();
-  std::size_t at = 0;
-#if defined(__SSE2__) && !defined(KORVAXEN_SANITIZED)
-  // The sanitizers cannot see these stores, so their builds take the plain
-  // copy, which they check.
-  while (at < size_ && (reinterpret_cast<std::uintptr_t>(to + at) & 15) != 0) {
-    to[at] = source[at];
-    ++at;
-  }
-  for (; at + 64 <= size_; at += 64) {
-    for (std::size_t part = 0; part < 64; part += 16) {
-      __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at + part));
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + at + part), line);
-    }
-  }
-  // These stores are not ordered with the others: all of them must be done
-  // before the batch is handed over.
-  _mm_sfence();
-#endif
-  if (at < size_) std::memcpy(to + at, source + at, size_ - at);
 }

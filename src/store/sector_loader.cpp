@@ -1,12 +1,21 @@
 #include "store/sector_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <new>
 
 #include "internal/record_prefetch.h"
 #include "internal/store_storage.h"
 #include "store/sector_batch.h"
+
+// A part's own state; a line of its own each, since the parts are applied
+// on several threads.
+struct alignas(64) SectorLoader::Part {
+  // The record that the display being applied fills.
+  SectorNode* display = nullptr;
+  std::size_t failed_at = 0;
+};
 
 namespace {
 
@@ -87,38 +96,29 @@ class DisplaysAhead {
 SectorLoader::SectorLoader(SectorStore& store, std::size_t parts)
     : store_(store),
       storage_(*store.storage_),
-      parts_(std::clamp<std::size_t>(parts, 1, MAX_PARTS)) {
-  // The records the store holds keep their order, ahead of every new one
-  // (a batch's operations are shown from 1 << 32 on).
-  std::uint64_t place = 0;
-  for (SectorNode* node = store.head_; node != nullptr; node = node->next) {
-    node->shown = ++place;
-    parts_[part_of(node->number)].records.push_back(node);
-  }
+      parts_(std::clamp<std::size_t>(parts, 1, MAX_PARTS)),
+      part_state_(std::make_unique<Part[]>(parts_)) {
+  if (storage_.pools.size() < parts_) storage_.pools.resize(parts_);
 }
 
 SectorLoader::~SectorLoader() { finish(); }
 
 SectorNode* SectorLoader::find_sector(std::uint16_t number) const { return storage_.index[number]; }
 
-SectorNode* SectorLoader::create(std::size_t part, std::uint16_t number, std::uint64_t shown) {
+std::size_t SectorLoader::failed_at(std::size_t part) const { return part_state_[part].failed_at; }
+
+SectorNode* SectorLoader::new_sector(std::size_t part, std::uint16_t number) {
   assert(number != 0 && find_sector(number) == nullptr);
-  // Room in the part's list first: once the record exists, nothing fails.
-  std::vector<SectorNode*>& records = parts_[part].records;
-  if (records.size() == records.capacity())
-    records.reserve(std::max<std::size_t>(64, 2 * records.size()));
   SectorNode* node = storage_.pools[part].records.take();
   node->number = number;
-  node->shown = shown;
   storage_.index[number] = node;
-  records.push_back(node);
   return node;
 }
 
-void SectorLoader::renew(SectorNode* node, std::uint64_t shown) {
+void SectorLoader::renew_sector(std::size_t part, SectorNode* node) {
   // The warps that led to the record lead to it still: it stays where it is
-  // in memory, and only its place in the list changes.
-  auto& warps = storage_.pools[part_of(node->number)].warps;
+  // in memory.
+  auto& warps = storage_.pools[part].warps;
   for (WarpLink* link = node->warps_head; link != nullptr;) {
     WarpLink* following = link->next;
     warps.give(link);
@@ -130,10 +130,9 @@ void SectorLoader::renew(SectorNode* node, std::uint64_t shown) {
   node->fighters.clear();
   node->ships.clear();
   node->mined = 0;
-  node->shown = shown;
 }
 
-void SectorLoader::append_warp(std::size_t part, SectorNode* node, std::uint16_t target_number) {
+void SectorLoader::add_warp(std::size_t part, SectorNode* node, std::uint16_t target_number) {
   assert(target_number != 0);
   WarpLink* link = storage_.pools[part].warps.take();
   link->target_number = target_number;
@@ -147,36 +146,19 @@ void SectorLoader::append_warp(std::size_t part, SectorNode* node, std::uint16_t
   node->warps_tail = link;
 }
 
-SectorNode* SectorLoader::new_sector(std::uint16_t number) {
-  SectorNode* node = create(part_of(number), number, (sequence_ + 1) << 32);
-  ++sequence_;
-  return node;
-}
-
-SectorNode* SectorLoader::renew_sector(SectorNode* node) {
-  renew(node, ++sequence_ << 32);
-  return node;
-}
-
-void SectorLoader::add_warp(SectorNode* node, std::uint16_t target_number) {
-  append_warp(part_of(node->number), node, target_number);
-}
-
 void SectorLoader::apply(std::string_view batch, std::size_t offset) {
-  ++sequence_;
-  for (std::size_t part = 0; part < parts(); ++part) apply_part(part, batch, offset, sequence_);
+  for (std::size_t part = 0; part < parts_; ++part) apply_part(part, batch, offset);
 }
 
-void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::size_t offset,
-                              std::uint64_t sequence) {
-  Part& mine = parts_[part];
+void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::size_t offset) {
+  Part& mine = part_state_[part];
   BatchReader in(batch, offset);
   DisplaysAhead ahead(*this, part, storage_.index, batch, offset);
   BatchOperation op;
   // Each part looks up and creates only the records of its own numbers.
-  auto find_or_create = [&](std::uint16_t number, std::size_t at) {
+  auto find_or_create = [&](std::uint16_t number) {
     SectorNode* node = find_sector(number);
-    return node != nullptr ? node : create(part, number, sequence << 32 | at);
+    return node != nullptr ? node : new_sector(part, number);
   };
   for (std::size_t at = in.offset(); in.next(op); at = in.offset()) {
     // The display-ops go with their DISPLAY, to the part of its number.
@@ -190,10 +172,10 @@ void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::siz
         case BatchOp::DISPLAY: {
           SectorNode* old = find_sector(op.number);
           if (old != nullptr) {
-            renew(old, sequence << 32 | at);
+            renew_sector(part, old);
             mine.display = old;
           } else {
-            mine.display = create(part, op.number, sequence << 32 | at);
+            mine.display = new_sector(part, op.number);
           }
           ahead.step();
           break;
@@ -214,24 +196,24 @@ void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::siz
           mine.display->mined = FLAG_ON;
           break;
         case BatchOp::WARP:
-          append_warp(part, mine.display, op.number);
+          add_warp(part, mine.display, op.number);
           break;
         case BatchOp::REPORT_SECTOR:
-          find_or_create(op.number, at);
+          find_or_create(op.number);
           break;
         case BatchOp::REPORT_MINE:
-          find_or_create(op.number, at)->mined = FLAG_ON;
+          find_or_create(op.number)->mined = FLAG_ON;
           break;
         case BatchOp::REPORT_FIGHTERS:
-          find_or_create(op.number, at)->fighters.assign(op.text);
+          find_or_create(op.number)->fighters.assign(op.text);
           break;
         case BatchOp::REPORT_PLANET: {
-          SectorNode* node = find_or_create(op.number, at);
+          SectorNode* node = find_or_create(op.number);
           if (node->planet.is_null()) node->planet.assign(op.text);
           break;
         }
         case BatchOp::REPORT_PORT: {
-          SectorNode* node = find_or_create(op.number, at);
+          SectorNode* node = find_or_create(op.number);
           if (node->port.is_null()) node->port.assign(op.text);
           break;
         }
@@ -246,58 +228,34 @@ void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::siz
 void SectorLoader::finish() {
   if (finished_) return;
   finished_ = true;
+  // Every warp gets its target, walking the records in number order. They
+  // lie in memory in no such order, so the walk asks for them, and then for
+  // their first warps, a few records ahead.
   const auto& index = storage_.index;
-  // Every warp gets its target. The records lie in memory in no useful
-  // order, so the walk asks for them, and then for their first warps, a few
-  // records ahead.
   constexpr std::size_t RECORDS_AHEAD = 16;
   constexpr std::size_t FIRST_WARPS_AHEAD = 8;
-  std::size_t size = 0;
-  for (Part& part : parts_) {
-    const std::vector<SectorNode*>& records = part.records;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (i + RECORDS_AHEAD < records.size()) prefetch_line(records[i + RECORDS_AHEAD]);
-      if (i + FIRST_WARPS_AHEAD < records.size()) {
-        prefetch_line(records[i + FIRST_WARPS_AHEAD]->warps_head);
-      }
-      for (WarpLink* link = records[i]->warps_head; link != nullptr; link = link->next) {
-        link->target = index[link->target_number];
-      }
-    }
-    std::sort(part.records.begin(), part.records.end(),
-              [](const SectorNode* a, const SectorNode* b) { return a->shown < b->shown; });
-    size += records.size();
-  }
-  // The list is the parts' records merged in the order they were shown:
-  // every place is different.
-  std::array<std::size_t, MAX_PARTS> next{};
-  SectorNode* last = nullptr;
-  bool sorted = true;
-  for (std::size_t linked = 0; linked < size; ++linked) {
-    std::size_t from = parts_.size();
-    for (std::size_t part = 0; part < parts_.size(); ++part) {
-      if (next[part] == parts_[part].records.size()) continue;
-      if (from == parts_.size() ||
-          parts_[part].records[next[part]]->shown < parts_[from].records[next[from]]->shown) {
-        from = part;
+  std::array<SectorNode*, RECORDS_AHEAD> ahead{};
+  std::size_t met = 0;
+  std::uint32_t next = 0;
+  auto meet = [&] {
+    while (next < NUMBER_SPACE) {
+      if (SectorNode* node = index[next++]) {
+        prefetch_line(node);
+        ahead[met++ % RECORDS_AHEAD] = node;
+        return;
       }
     }
-    SectorNode* node = parts_[from].records[next[from]++];
-    node->prev = last;
-    if (last != nullptr) {
-      sorted = sorted && last->number < node->number;
-      last->next = node;
-    } else {
-      store_.head_ = node;
+  };
+  for (std::size_t i = 0; i < RECORDS_AHEAD; ++i) meet();
+  for (std::size_t done = 0; done < met; ++done) {
+    SectorNode* node = ahead[done % RECORDS_AHEAD];
+    meet();
+    if (done + FIRST_WARPS_AHEAD < met) {
+      prefetch_line(ahead[(done + FIRST_WARPS_AHEAD) % RECORDS_AHEAD]->warps_head);
     }
-    last = node;
+    for (WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
+      link->target = index[link->target_number];
+    }
   }
-  if (last != nullptr) {
-    last->next = nullptr;
-  } else {
-    store_.head_ = nullptr;
-  }
-  store_.tail_ = last;
-  store_.size_ = size;
-  store_.sorted_ = sorted;
+  store_.sort_sectors();
 }

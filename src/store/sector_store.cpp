@@ -10,7 +10,6 @@ SectorStore::SectorStore(SectorStore&& other) noexcept
     : head_(std::exchange(other.head_, nullptr)),
       tail_(std::exchange(other.tail_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      sorted_(std::exchange(other.sorted_, true)),
       storage_(std::move(other.storage_)) {}
 
 SectorStore& SectorStore::operator=(SectorStore&& other) noexcept {
@@ -18,7 +17,6 @@ SectorStore& SectorStore::operator=(SectorStore&& other) noexcept {
     head_ = std::exchange(other.head_, nullptr);
     tail_ = std::exchange(other.tail_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    sorted_ = std::exchange(other.sorted_, true);
     storage_ = std::move(other.storage_);
   }
   return *this;
@@ -31,22 +29,19 @@ SectorStore::~SectorStore() = default;
 void SectorStore::free_all_sectors() {
   head_ = tail_ = nullptr;
   size_ = 0;
-  sorted_ = true;
   // The storage itself stays where it is, emptied: only the records and
   // warps go back to the system.
   storage_->index.fill(nullptr);
-  for (Storage::Pools& pools : storage_->pools) {
-    pools.records.release_all();
-    pools.warps.release_all();
-  }
+  storage_->pools.clear();
 }
 
 SectorNode* SectorStore::find_sector(std::uint16_t number) const { return storage_->index[number]; }
 
 void SectorStore::sort_sectors() {
   // The index holds every listed record under its number, so walking it in
-  // number order relinks the list in one pass.
+  // number order links the list in one pass.
   SectorNode* last = nullptr;
+  std::size_t size = 0;
   for (SectorNode* node : storage_->index) {
     if (node == nullptr) continue;
     node->prev = last;
@@ -56,52 +51,60 @@ void SectorStore::sort_sectors() {
       head_ = node;
     }
     last = node;
+    ++size;
   }
-  if (last != nullptr) last->next = nullptr;
+  if (last != nullptr) {
+    last->next = nullptr;
+  } else {
+    head_ = nullptr;
+  }
   tail_ = last;
-  sorted_ = true;
+  size_ = size;
 }
 
-// The walk's look-aheads run through the index, from the head's number on:
-// one RECORDS_AHEAD records ahead of the walk asks for their lines, one
-// WARPS_AHEAD records ahead for their first and last warps. Each step looks
-// at no more than PROBES numbers, so a walk stays linear in its records
-// however sparse they are: in a sparse store the look-aheads fall behind,
-// which costs nothing but the hint.
+// The list is in number order, not in memory order, so the walk asks ahead
+// for what it is about to reach: RECORDS_AHEAD records ahead for their
+// lines, and WARPS_AHEAD records ahead, where those lines have arrived, for
+// their first and last warps. Both look-aheads run through the index from
+// the head's number on, and each step looks at no more than PROBES numbers,
+// so a walk stays linear in its records however sparse they are: in a
+// sparse store the look-aheads fall behind, which costs nothing but the hint.
 namespace {
 constexpr std::size_t RECORDS_AHEAD = 16;
 constexpr std::size_t WARPS_AHEAD = 8;
 constexpr std::size_t PROBES = 16;
+
+// The next record at or after `number` in the index, within PROBES numbers;
+// `number` moves on behind it.
+const SectorNode* next_in_index(const std::array<SectorNode*, NUMBER_SPACE>& index,
+                                std::uint32_t& number) {
+  for (std::size_t probe = 0; probe < PROBES && number < NUMBER_SPACE; ++probe) {
+    if (const SectorNode* node = index[number++]) return node;
+  }
+  return nullptr;
+}
 }  // namespace
 
 SectorStore::Sectors::Iterator::Iterator(const SectorStore* store, const SectorNode* node)
     : node_(node), store_(store) {
-  if (node_ == nullptr || !store_->sorted_) return;
+  if (node_ == nullptr) return;
   records_ahead_ = warps_ahead_ = node_->number;
   for (std::size_t i = 0; i < RECORDS_AHEAD; ++i) {
-    prefetch_record(look_ahead(records_ahead_));
-    if (i < WARPS_AHEAD) look_ahead(warps_ahead_);
+    prefetch_record(next_in_index(store_->storage_->index, records_ahead_));
+    if (i < WARPS_AHEAD) next_in_index(store_->storage_->index, warps_ahead_);
   }
 }
 
 SectorStore::Sectors::Iterator& SectorStore::Sectors::Iterator::operator++() {
   node_ = node_->next;
-  if (node_ != nullptr && store_->sorted_) step_ahead();
+  if (node_ != nullptr) look_ahead();
   return *this;
 }
 
-void SectorStore::Sectors::Iterator::step_ahead() {
-  prefetch_record(look_ahead(records_ahead_));
-  if (const SectorNode* node = look_ahead(warps_ahead_)) {
+void SectorStore::Sectors::Iterator::look_ahead() {
+  prefetch_record(next_in_index(store_->storage_->index, records_ahead_));
+  if (const SectorNode* node = next_in_index(store_->storage_->index, warps_ahead_)) {
     prefetch_line(node->warps_head);
     prefetch_line(node->warps_tail);
   }
-}
-
-const SectorNode* SectorStore::Sectors::Iterator::look_ahead(std::uint32_t& number) const {
-  const auto& index = store_->storage_->index;
-  for (std::size_t probe = 0; probe < PROBES && number < NUMBER_SPACE; ++probe) {
-    if (const SectorNode* node = index[number++]) return node;
-  }
-  return nullptr;
 }

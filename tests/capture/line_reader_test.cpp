@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,41 +27,52 @@ namespace {
 
 using Reads = std::vector<std::string>;
 
-// A feed that gives `bytes` in pieces of the sizes in `sizes`, taken in turn,
-// and then ends the data or is cut. Each piece is a copy that the next call
-// overwrites, so a reader that keeps using a piece too long reads garbage.
-class PieceFeed final : public ByteFeed {
+// A source that gives `bytes` in pieces of the sizes in `sizes`, taken in
+// turn, as a pipe gives what it has at hand, and then ends the data or fails
+// (is cut). Its bytes stand at capture offset `start`.
+class PieceSource final : public ByteSource {
  public:
-  PieceFeed(std::string_view bytes, std::vector<std::size_t> sizes, Next ending = Next::END,
-            std::uint64_t start = 0)
-      : bytes_(bytes), sizes_(std::move(sizes)), ending_(ending), start_(start) {}
+  enum class Ending { END, CUT };
 
-  Next next(Piece& piece) override {
-    std::fill(buffer_.begin(), buffer_.end(), '~');
-    if (at_ == bytes_.size()) return ending_;
-    std::size_t size = std::min(sizes_[turn_++ % sizes_.size()], bytes_.size() - at_);
-    buffer_.assign(bytes_.substr(at_, size));
-    piece = {buffer_.data(), size, start_ + at_};
+  PieceSource(std::string_view bytes, std::vector<std::size_t> sizes, Ending ending = Ending::END,
+              std::uint64_t start = 0)
+      : ByteSource("pieces"),
+        bytes_(bytes),
+        sizes_(std::move(sizes)),
+        ending_(ending),
+        start_(start) {}
+
+  std::optional<std::uint64_t> size() const override { return std::nullopt; }
+
+  std::optional<std::size_t> read(std::uint64_t offset, std::span<char> to) override {
+    EXPECT_EQ(offset, start_ + at_) << "a source without a size is read in order";
+    // Whatever the reader had in its room is written over.
+    std::fill(to.begin(), to.end(), '~');
+    if (at_ == bytes_.size()) {
+      if (ending_ == Ending::CUT) return std::nullopt;
+      return 0;
+    }
+    std::size_t size = std::min({sizes_[turn_++ % sizes_.size()], bytes_.size() - at_, to.size()});
+    std::copy_n(bytes_.data() + at_, size, to.data());
     at_ += size;
-    return Next::PIECE;
+    return size;
   }
 
  private:
   std::string_view bytes_;
   std::vector<std::size_t> sizes_;
-  Next ending_;
+  Ending ending_;
   std::uint64_t start_;
   std::size_t at_ = 0;
   std::size_t turn_ = 0;
-  std::string buffer_;
 };
 
-// Reads from `in`, whose feed gives `bytes` from capture offset `start` on,
+// Reads from `in`, which reads `bytes` from capture offset `start` on,
 // up to the end indicator, and describes each read: its text with the bytes
 // made visible; then "\n" when the bytes the read took (as position() tells)
 // end in a line feed, which the text itself leaves out; then " eof" when the
 // read set the indicator. A read that yields nothing is "none", or "cut" when
-// the reader found its feed cut.
+// the reader was cut.
 Reads read_to_end(LineReader& in, std::string_view bytes, std::uint64_t start = 0) {
   Reads reads;
   LineBuffer line;
@@ -85,16 +101,17 @@ Reads read_to_end(LineReader& in, std::string_view bytes, std::uint64_t start = 
   return reads;
 }
 
+// The reads of `bytes` held whole in memory.
 Reads reads_of(std::string_view bytes) {
-  MemoryFeed feed(bytes);
-  LineReader in(feed);
+  LineReader in(bytes, 0, false);
   return read_to_end(in, bytes);
 }
 
+// The reads of `bytes` from a source that gives them in pieces.
 Reads reads_in_pieces(std::string_view bytes, const std::vector<std::size_t>& sizes,
-                      ByteFeed::Next ending = ByteFeed::Next::END) {
-  PieceFeed feed(bytes, sizes, ending);
-  LineReader in(feed);
+                      PieceSource::Ending ending = PieceSource::Ending::END) {
+  PieceSource source(bytes, sizes, ending);
+  LineReader in(source);
   return read_to_end(in, bytes);
 }
 
@@ -143,7 +160,8 @@ TEST(LineReaderTest, EveryKindOfByteIsSeenWhereverItStands) {
     const char* after;  // what the reads show behind the run of x
   } kinds[] = {
       {'\n', "\\n|yz\\n|none eof"}, {'\r', "\\ryz\\n|none eof"}, {'\x1A', " eof"},
-      {'\0', "\\n|none eof"},       {'\f', "^Lyz\\n|none eof"},
+      {'\0', "\\n|none eof"},       {'\f', "^Lyz\\n|none eof"},  {'\x0E', "yz\\n|none eof"},
+      {'\x0F', "yz\\n|none eof"},
   };
   for (const Kind& kind : kinds) {
     for (std::size_t run = 0; run <= 40; ++run) {
@@ -160,6 +178,9 @@ TEST(LineReaderTest, EveryKindOfByteIsSeenWhereverItStands) {
 
 TEST(LineReaderTest, NulEndsTheTextButTheRestOfTheLineIsStillRead) {
   EXPECT_EQ(reads_of(std::string_view("Port: A\0junk\nB\n", 15)),
+            (Reads{"Port: A\\n", "B\\n", "none eof"}));
+  // The first NUL ends the text; a second changes nothing.
+  EXPECT_EQ(reads_of(std::string_view("Port: A\0junk\0more\nB\n", 20)),
             (Reads{"Port: A\\n", "B\\n", "none eof"}));
 }
 
@@ -217,7 +238,7 @@ std::vector<Capture> captures_to_split() {
     mixed += std::string(mixed.size() % 701, 'w') + "\r\n";
   }
   captures.push_back({"runs of every length", mixed + "\r\nlast\x1Agone"});
-  for (char byte : {'\n', '\r', '\x1A', '\0', '\f'}) {
+  for (char byte : {'\n', '\r', '\x1A', '\0', '\f', '\x0E', '\x0F'}) {
     std::string bytes;
     for (std::size_t run = 0; run <= 40; ++run) bytes += std::string(run, 'x') + byte + "yz\r\n";
     captures.push_back({"behind runs: " + visible(std::string(1, byte)), bytes});
@@ -235,10 +256,10 @@ TEST(LineReaderTest, PiecesReadAsOnePieceDoes) {
   }
 }
 
-// A feed is cut where the bytes it holds end short of the data's end: a
-// chunk of a capture, or a read that failed. The reader must not take what
-// it has for a last line then.
-TEST(LineReaderTest, ACutFeedEndsTheReadingWithACut) {
+// A reader is cut where the bytes it was given end short of the data's end
+// (a chunk of a capture), or where reading its source fails. The reader must
+// not take what it has for a last line then.
+TEST(LineReaderTest, ACutReaderEndsTheReadingWithACut) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -263,8 +284,7 @@ TEST(LineReaderTest, ACutFeedEndsTheReadingWithACut) {
        {"ab eof"}},
   };
   for (const Case& c : cases) {
-    MemoryFeed feed(c.bytes, 0, true);
-    LineReader in(feed);
+    LineReader in(c.bytes, 0, true);
     EXPECT_EQ(read_to_end(in, c.bytes), c.reads) << c.name;
     // A read after the end gives nothing, and a cut reader stays cut.
     LineBuffer line;
@@ -272,7 +292,7 @@ TEST(LineReaderTest, ACutFeedEndsTheReadingWithACut) {
     EXPECT_TRUE(in.eof()) << c.name;
     EXPECT_EQ(in.cut(), c.reads.back() == "cut eof") << c.name;
     for (const std::vector<std::size_t>& sizes : PIECE_SIZES) {
-      EXPECT_EQ(reads_in_pieces(c.bytes, sizes, ByteFeed::Next::CUT), c.reads)
+      EXPECT_EQ(reads_in_pieces(c.bytes, sizes, PieceSource::Ending::CUT), c.reads)
           << c.name << ", " << sizes_name(sizes);
     }
   }
@@ -286,23 +306,27 @@ TEST(LineReaderTest, PositionIsTheCaptureOffsetOfTheNextByte) {
   std::vector<std::uint64_t> expected = {11, 19, 20, 531, 622, 626};
   for (std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{5} << 32}) {
     for (bool pieces : {false, true}) {
-      MemoryFeed memory(bytes, start);
-      PieceFeed split(bytes, {7}, ByteFeed::Next::END, start);
-      LineReader in(pieces ? static_cast<ByteFeed&>(split) : memory, start);
-      EXPECT_EQ(in.position(), start);
+      PieceSource split(bytes, {7}, PieceSource::Ending::END, start);
+      std::vector<char> room(LINE_BUFFER_SIZE);
+      std::optional<LineReader> in;
+      if (pieces) {
+        in.emplace(split, start, std::span<char>(room), LINE_BUFFER_SIZE);
+      } else {
+        in.emplace(bytes, start, false);
+      }
+      EXPECT_EQ(in->position(), start);
       std::vector<std::uint64_t> positions;
       LineBuffer line;
-      while (in.read_line(line)) positions.push_back(in.position() - start);
+      while (in->read_line(line)) positions.push_back(in->position() - start);
       EXPECT_EQ(positions, expected) << "start " << start << (pieces ? ", pieces of 7" : "");
     }
   }
 
   // The first 0x1A stays unread: the position stands on it.
-  MemoryFeed feed(
+  LineReader in(
       "ab\r\n\x1A"
       "cd\n",
-      40);
-  LineReader in(feed, 40);
+      40, false);
   LineBuffer line;
   ASSERT_TRUE(in.read_line(line));
   EXPECT_EQ(in.position(), 44u);
@@ -351,6 +375,7 @@ TEST(LineReaderTest, TerminalEscapeSequencesAreRemovedBeforeEveryOtherRule) {
       {"a character set of several bytes", "E$ (xy\n", {"y\\n", "none eof"}},
       {"a character set cut short", "E(\nx", {"\\n", "x eof"}},
       {"two-byte escapes", "E7aE8EMbE\\\n", {"ab\\n", "none eof"}},
+      {"a control sequence ended by ~", "aE[2~b\n", {"ab\\n", "none eof"}},
       {"a lone ESC",
        "a\x1B\x01"
        "b\n",
@@ -392,7 +417,7 @@ TEST(LineReaderTest, TerminalEscapeSequencesAreRemovedBeforeEveryOtherRule) {
 // removed, and the byte that cut it (a line feed, a byte outside its ranges)
 // or the end of the data follows as usual.
 TEST(LineReaderTest, ASequenceCutShortAtAnyByteIsRemovedUpToThere) {
-  const std::string forms[] = {"\x1B[1;36m", "\x1B]0;game\a", "\x1B$ (B",
+  const std::string forms[] = {"\x1B[1;36m", "\x1B[2~", "\x1B]0;game\a", "\x1B$ (B",
                                "\x1B"
                                "7"};
   for (const std::string& form : forms) {
@@ -410,12 +435,55 @@ TEST(LineReaderTest, ASequenceCutShortAtAnyByteIsRemovedUpToThere) {
   }
 }
 
-// A sequence cut by the end of the bytes a feed holds is a cut, not an end of
-// the data: the bytes behind may still complete it.
-TEST(LineReaderTest, ASequenceCutByTheFeedIsACut) {
-  for (std::string bytes : {"a\x1B", "a\x1B[1;3", "a\x1B]0;ti", "a\x1B(", "a\r\x1B[0m"}) {
-    Reads reads = reads_in_pieces(bytes, {1}, ByteFeed::Next::CUT);
+// A sequence cut by the end of the bytes a reader was given is a cut, not an
+// end of the data: the bytes behind may still complete it.
+TEST(LineReaderTest, ASequenceCutByTheEndOfTheBytesIsACut) {
+  for (std::string bytes : {"a\x1B", "a\x1B[1;3", "a\x1B]0;ti", "a\x1B(", "a\r\x1B[0m", "a\x0E"}) {
+    LineReader in(bytes, 0, true);
+    EXPECT_EQ(read_to_end(in, bytes).back(), "cut eof") << visible(bytes);
+    Reads reads = reads_in_pieces(bytes, {1}, PieceSource::Ending::CUT);
     EXPECT_EQ(reads.back(), "cut eof") << visible(bytes);
+  }
+}
+
+// Shift-out and shift-in (0x0E, 0x0F) switch a terminal's character set and
+// show nothing, so they are removed with the escape sequences, before every
+// other rule, wherever they stand: they are no data and count toward
+// nothing. O stands for shift-out, I for shift-in, E for ESC.
+TEST(LineReaderTest, ShiftOutAndShiftInAreRemovedBeforeEveryOtherRule) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // O is SO, I is SI, E is ESC
+    Reads reads;
+  } cases[] = {
+      {"alone on a line", "O\nI\nOI\n", {"\\n", "\\n", "\\n", "none eof"}},
+      {"only shifts", "OIOI", {"none eof"}},
+      {"between CR and LF: still CR LF", "a\rI\nb\rOI\n", {"a\\n", "b\\n", "none eof"}},
+      {"inside a keyword", "SecItor: 5\n", {"Sector: 5\\n", "none eof"}},
+      {"inside a number", "Sector: 6I5001\n", {"Sector: 65001\\n", "none eof"}},
+      {"after a colour reset", "E[mISector: 512\n", {"Sector: 512\\n", "none eof"}},
+      {"cutting a control sequence", "aE[1;3Im\n", {"am\\n", "none eof"}},
+      {"cutting a window title", "aE]0;tiOtle\ab\n", {"atle\\x07b\\n", "none eof"}},
+      {"cutting a character set sequence", "aE(Ix\n", {"ax\\n", "none eof"}},
+      {"cutting a sequence of several bytes", "aE$ Ix\n", {"ax\\n", "none eof"}},
+      {"behind a lone ESC", "aEIb\n", {"ab\\n", "none eof"}},
+      {"before the end mark", "abO\x1A", {"ab eof"}},
+      {"they do not count toward the 511 bytes",
+       std::string(510, 'x') + "OIOI" + "yz\n",
+       {std::string(510, 'x') + "y", "z\\n", "none eof"}},
+      {"behind a full piece, the piece is the last",
+       std::string(511, 'x') + "OI",
+       {std::string(511, 'x') + " eof"}},
+      {"other controls stay", "a\a\bb\n", {"a\\x07\\x08b\\n", "none eof"}},
+  };
+  for (Case& c : cases) {
+    std::replace(c.bytes.begin(), c.bytes.end(), 'O', '\x0E');
+    std::replace(c.bytes.begin(), c.bytes.end(), 'I', '\x0F');
+    std::replace(c.bytes.begin(), c.bytes.end(), 'E', '\x1B');
+    EXPECT_EQ(reads_of(c.bytes), c.reads) << c.name;
+    for (const auto& sizes : PIECE_SIZES) {
+      EXPECT_EQ(reads_in_pieces(c.bytes, sizes), c.reads) << c.name << ", " << sizes_name(sizes);
+    }
   }
 }
 
@@ -426,10 +494,9 @@ TEST(CaptureFileTest, AFileReadsAsTheSameBytesInMemory) {
   SectorStore from_file;
   scan_capture(from_file, dir.path("capture"));
   EXPECT_TRUE(verify_store(from_file));
-  std::string expected = describe_store(store_read_alone(bytes));
+  std::string expected = describe_store(store_from(bytes));
   EXPECT_TRUE(expected.ends_with("\n9999 port=\"last\"\n"));
   EXPECT_TRUE(same_bytes(expected, describe_store(from_file)));
-  EXPECT_TRUE(same_bytes(expected, describe_store(store_from(bytes))));
 }
 
 TEST(CaptureFileTest, OpenFailuresNameThePathAsGiven) {
@@ -492,6 +559,38 @@ TEST(CaptureFileTest, APipeIsReadAsAFileIs) {
   EXPECT_TRUE(same_bytes(expected, describe_store(from_pipe)));
   EXPECT_TRUE(same_bytes(expected, describe_store(store_from(bytes))));
   EXPECT_EQ(from_pipe.size(), 3000u);
+}
+
+// Nothing behind the first 0x1A is ever read, so a pipe whose writer goes on
+// behind it (a terminal log still being written) is not waited for.
+TEST(CaptureFileTest, APipeThatGoesOnBehindAnEndMarkEndsTheReadingAtOnce) {
+  TempDir dir;
+  std::string fifo = dir.path("live.cap");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> read = false;
+  std::atomic<bool> waited_for = false;
+  // The writer's last line goes into a pipe that the reading has closed.
+  auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    std::FILE* out = std::fopen(fifo.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fputs("Sector: 1\r\nWarps lead to: 2\x1ASector: 3\r\n", out);
+    std::fflush(out);
+    // Kept open until the reading is done, or for ten seconds.
+    for (int wait = 0; wait < 1000 && !read; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    waited_for = !read;
+    std::fputs("Sector: 4\r\n", out);
+    std::fclose(out);
+  });
+  SectorStore store;
+  scan_capture(store, fifo);
+  read = true;
+  writer.join();
+  std::signal(SIGPIPE, old_handler);
+  EXPECT_FALSE(waited_for) << "the reading waited for the writer to close the pipe";
+  EXPECT_EQ(describe_store(store), "1 warps=[2?]\n");
 }
 #endif
 

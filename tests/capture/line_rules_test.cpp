@@ -84,8 +84,7 @@ TEST(StripLineTest, RemovesFormFeedsAndLineFeedsOnly) {
 TEST(StripLineTest, CleansEveryLineAReaderRead) {
   std::string capture = "\fSector: 5\r\nPort: a\fb\n" + std::string(600, 'x') + "\f\n\f\r\n";
   std::vector<std::string> cleaned;
-  MemoryFeed feed(capture);
-  LineReader in(feed);
+  LineReader in(capture, 0, false);
   LineBuffer line;
   while (in.read_line(line)) {
     strip_line(line);

@@ -8,10 +8,9 @@
 // The reading's threads allocate the store's storage at once, in an order
 // that changes from run to run, so the Nth allocation is not the same one
 // each time; and the reading does without some of what it asks for (fewer
-// chunks, fewer threads, and a parallel reading that runs short is read
-// again alone). So for each N either outcome is accepted, and each is
-// checked whole; storage that runs out for good, from the Nth allocation on,
-// is what must fail a run.
+// threads, and a parallel reading that runs short is read again plainly). So for each N either
+// outcome is accepted, and each is checked whole; storage that runs out for good, from the Nth
+// allocation on, is what must fail a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -26,9 +25,9 @@
 #include <vector>
 
 #include "app/run.h"
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
-#include "chunk_source.h"
-#include "pipeline.h"
+#include "parallel/parallel_reader.h"
 #include "reliability/alloc_hook.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
@@ -140,13 +139,13 @@ std::size_t reading_allocations(Read read) {
   return alloc_hook::count();
 }
 
-// The allocations of the reading's own room (the loader, the chunks, the
-// hand-offs, the threads) for a capture of `size` bytes: those of reading a
-// capture of that size with nothing in it but line feeds, from a file
-// written into `dir` or from memory. The room depends on the capture's size
-// only, and is all made before the first byte is applied. The chunks and the
-// threads are the only things the reading can do without; everything a
-// capture's content asks for it needs.
+// The allocations of the reading's own room (the loader, the reader's room,
+// and for a large capture the chunks, the hand-offs, the threads) for a
+// capture of `size` bytes: those of reading a capture of that size with
+// nothing in it but line feeds, from a file written into `dir` or from
+// memory. The room depends on the capture's size only, and is all made
+// before the first byte is applied. The threads are the only things the
+// reading can do without; everything a capture's content asks for it needs.
 std::size_t room_allocations(std::size_t size, bool from_file, const TempDir& dir) {
   std::string nothing(size, '\n');
   std::string path = dir.path("nothing.cap");
@@ -358,19 +357,18 @@ TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
 INSTANTIATE_TEST_SUITE_P(Captures, AllocationFailureTest, ::testing::ValuesIn(CAPTURES),
                          [](const auto& info) { return info.param.name; });
 
-// The pipeline with several workers and appliers, on a capture of many
-// chunks. One allocation refused, whichever it is, costs the reading
-// nothing: it does with fewer chunks or threads, or reads the capture again
-// alone. Storage that runs out for good makes it raise std::bad_alloc with
-// the store consistent. Nothing leaks either way. N runs a little beyond a
-// clean read's count, since the order, and so which allocation is the Nth,
+// The parallel reading with several workers and appliers, on a capture of
+// many chunks. One allocation refused, whichever it is, costs the reading
+// nothing: it does with fewer threads, or reads the capture again plainly. Storage that runs out
+// for good makes it raise std::bad_alloc with the store consistent. Nothing leaks either way. N
+// runs a little beyond a clean read's count, since the order, and so which allocation is the Nth,
 // changes from run to run.
-TEST(PipelineAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
+TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemory) {
   std::string capture;
   for (int i = 0; i < 12; ++i) capture += growing_capture();
-  MemoryChunkSource source(capture);
-  const ReadingSettings settings{.chunk_size = 8192, .workers = 3, .appliers = 2};
-  auto read = [&](SectorStore& store) { read_in_chunks(source, "memory", store, settings); };
+  MemorySource source(capture);
+  const ParallelSettings settings{.chunk_size = 8192, .workers = 3, .appliers = 2};
+  auto read = [&](SectorStore& store) { read_capture_in_parallel(source, store, settings); };
   std::string expected;
   {
     SectorStore store;
@@ -413,7 +411,7 @@ TEST(PipelineAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
     } else {
       EXPECT_EQ(out_of_memory, 0u);
     }
-    std::printf("pipeline: about %zu allocations; %zu runs out of memory with %s\n", total,
+    std::printf("parallel reading: about %zu allocations; %zu runs out of memory with %s\n", total,
                 out_of_memory, for_good ? "storage running out for good" : "one refused");
   }
 }

@@ -1,26 +1,23 @@
 #include "support/capture_helpers.h"
 
-#include "capture_scan.h"
-#include "chunk_source.h"
+#include "block_scan.h"
+#include "capture/byte_source.h"
+#include "capture/capture_reader.h"
 #include "line_reader.h"
 #include "store/sector_batch.h"
-#include "store/sector_loader.h"
 #include "support/store_helpers.h"
 
-SectorStore store_from(std::string_view capture, const ReadingSettings& settings) {
+SectorStore store_from(std::string_view capture) {
   SectorStore store;
-  MemoryChunkSource source(capture);
-  read_in_chunks(source, "memory", store, settings);
+  MemorySource source(capture, "memory");
+  read_capture(source, store);
   return store;
 }
 
-SectorStore store_read_alone(std::string_view capture) {
-  MemoryFeed feed(capture);
-  LineReader in(feed);
-  SectorBatch batch;
-  scan_lines(in, batch);
+SectorStore store_read_in_parallel(std::string_view capture, const ParallelSettings& settings) {
   SectorStore store;
-  SectorLoader(store).apply(batch.bytes());
+  MemorySource source(capture, "memory");
+  read_capture_in_parallel(source, store, settings);
   return store;
 }
 
@@ -28,4 +25,11 @@ std::string store_of(std::string_view capture) {
   SectorStore store = store_from(capture);
   EXPECT_TRUE(verify_store(store));
   return describe_store(store);
+}
+
+std::string batch_of(std::string_view capture) {
+  LineReader in(capture, 0, false);
+  SectorBatch batch;
+  scan_lines(in, batch);
+  return describe_batch(batch.bytes());
 }

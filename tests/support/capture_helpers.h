@@ -1,21 +1,23 @@
-// Helpers that build stores from capture bytes, for the tests of the reader
-// and of what comes after it.
+// Helpers that build stores and batches from capture bytes, for the tests of
+// the reader and of what comes after it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "pipeline.h"
+#include "parallel/parallel_reader.h"
 #include "store/sector_store.h"
 
-// The store that reading `capture` from memory gives, the way the program
-// reads every capture (with `settings`).
-SectorStore store_from(std::string_view capture, const ReadingSettings& settings = {});
+// The store that the plain reader gives for `capture`, read from memory.
+SectorStore store_from(std::string_view capture);
 
-// The store that the plainest reading gives: every line of `capture` read in
-// order on this thread into one batch, applied by one loader. The pipeline's
-// tests compare their stores with this one.
-SectorStore store_read_alone(std::string_view capture);
+// The store that the parallel reading gives for `capture`, with `settings`.
+// The parallel tests compare it with store_from(capture).
+SectorStore store_read_in_parallel(std::string_view capture, const ParallelSettings& settings = {});
 
 // describe_store(store_from(capture)), after checking the store.
 std::string store_of(std::string_view capture);
+
+// describe_batch() of the operations that scanning `capture` from its first
+// line to its end writes: the parsers' own output, before any store.
+std::string batch_of(std::string_view capture);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "store/sector_batch.h"
+
 std::string visible(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
@@ -36,6 +38,66 @@ void describe_text(std::string& out, const char* label, const Text& text) {
   out += "=\"" + visible(text.view()) + '"';
 }
 }  // namespace
+
+std::string describe_batch(std::string_view batch) {
+  std::string out;
+  BatchReader in(batch);
+  BatchOperation op;
+  bool in_display = false;
+  auto quoted = [](std::string_view text) { return '"' + visible(text) + '"'; };
+  auto start_line = [&](std::string_view kind) {
+    if (!out.empty()) out += '\n';
+    out += kind;
+  };
+  while (in.next(op)) {
+    std::string number = std::to_string(op.number);
+    switch (op.op) {
+      case BatchOp::DISPLAY:
+        start_line("display " + number);
+        in_display = true;
+        continue;
+      case BatchOp::PORT:
+        out += " port=" + quoted(op.text);
+        break;
+      case BatchOp::PLANET:
+        out += " planet=" + quoted(op.text);
+        break;
+      case BatchOp::FIGHTERS:
+        out += " fighters=" + quoted(op.text);
+        break;
+      case BatchOp::SHIP:
+        out += " ship[" + std::to_string(op.slot) + "]=" + quoted(op.text);
+        break;
+      case BatchOp::MINED:
+        out += " mined";
+        break;
+      case BatchOp::WARP:
+        out += " warp=" + number;
+        break;
+      case BatchOp::REPORT_SECTOR:
+        start_line("report-sector " + number);
+        break;
+      case BatchOp::REPORT_MINE:
+        start_line("report-mine " + number);
+        break;
+      case BatchOp::REPORT_FIGHTERS:
+        start_line("report-fighters " + number + " " + quoted(op.text));
+        break;
+      case BatchOp::REPORT_PLANET:
+        start_line("report-planet " + number + " " + quoted(op.text));
+        break;
+      case BatchOp::REPORT_PORT:
+        start_line("report-port " + number + " " + quoted(op.text));
+        break;
+    }
+    if (op.op >= BatchOp::REPORT_SECTOR) in_display = false;
+    if (op.op < BatchOp::REPORT_SECTOR && op.op != BatchOp::DISPLAY && !in_display) {
+      out += " (outside a display)";
+    }
+  }
+  if (!out.empty()) out += '\n';
+  return out;
+}
 
 std::string describe_store(const SectorStore& store) {
   std::string out;
@@ -82,6 +144,10 @@ std::string describe_store(const SectorStore& store) {
       return ::testing::AssertionFailure() << "prev of " << node->number << " is wrong";
     }
     if (node->number == 0) return ::testing::AssertionFailure() << "a record numbered 0";
+    if (last != nullptr && last->number >= node->number) {
+      return ::testing::AssertionFailure()
+             << "the list is not in ascending order at " << last->number << ", " << node->number;
+    }
     if (!numbers.insert(node->number).second) {
       return ::testing::AssertionFailure() << "number " << node->number << " twice";
     }

@@ -2,7 +2,7 @@
 // each asks the processor to start loading lines that a coming step will
 // touch, and changes nothing. At 65535 sectors the store is far larger than
 // the caches, so these loads, not instructions, decide the time of a display
-// or of a report's walk. Only the store's part uses them.
+// or of a walk over the list.
 #pragma once
 
 #include "store/sector_store.h"
@@ -25,14 +25,4 @@ inline void prefetch_record(const SectorNode* node) {
                            &node->ships[1], &node->ships[2]}) {
     prefetch_line(text);
   }
-}
-
-// Its list neighbours and its first and last warps, which renewing it
-// touches; the record's own first line must have arrived for these.
-inline void prefetch_record_links(const SectorNode* node) {
-  if (node == nullptr) return;
-  prefetch_line(node->next);
-  prefetch_line(node->prev);
-  prefetch_line(node->warps_head);
-  prefetch_line(node->warps_tail);
 }

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "internal/pool.h"
-#include "store/sector_loader.h"
 #include "store/sector_store.h"
 
 inline constexpr std::size_t NUMBER_SPACE = 65536;
@@ -14,12 +14,13 @@ inline constexpr std::size_t NUMBER_SPACE = 65536;
 struct SectorStore::Storage {
   // The record of each number while it is in the list.
   std::array<SectorNode*, NUMBER_SPACE> index{};
-  // Every record and warp lives in these, and goes with them: one pair for
-  // each part of a loader, so that parts loaded at once on several threads
-  // never share one.
+  // Every record and warp lives in these, and goes with them. A loader of
+  // several parts takes its records and warps from one pair per part, so
+  // that parts loaded at once on several threads never share one; the pairs
+  // are made as the first loader with that many parts needs them.
   struct Pools {
     Pool<SectorNode> records;
     Pool<WarpLink> warps;
   };
-  std::array<Pools, SectorLoader::MAX_PARTS> pools;
+  std::vector<Pools> pools;
 };

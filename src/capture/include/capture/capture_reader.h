@@ -1,18 +1,20 @@
 // The capture reader: reads the sector displays and the scout and
 // battle-group reports of a capture into a sector store.
 //
-// How a capture is read, and the threads that read it, are this part's own
-// business (pipeline.h): the caller gives a store and a capture, and gets
-// the store filled exactly as reading the capture line by line on one
-// thread, from its first line to its end, would fill it. The reading rules
-// live in line_reader.h (bytes to lines), line_rules.h and keywords.h (lines
-// to words) and capture_scan.h (which lines open and end which blocks).
+// The plain reader, read_capture(), takes the capture's bytes from a
+// ByteSource, cuts them into lines (line_reader.h), finds the blocks and
+// parses them into a batch of store operations (block_scan.h), and applies
+// the batch to the store through a SectorLoader, all on the calling thread.
+// scan_capture() reads a large capture of a known size with several threads
+// instead (parallel/parallel_reader.h), which fills the store exactly as the
+// plain reader would; every other capture it reads plainly.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "capture/byte_source.h"
 #include "store/sector_store.h"
 
 // A capture that cannot be opened or read. what() is the whole message that
@@ -25,12 +27,21 @@ class CaptureError : public std::runtime_error {
 // The message of a CaptureError: `action` is "open" or "read".
 std::string capture_error_message(std::string_view action, std::string_view path);
 
-// Reads the capture at `path` from its first line to its end into `store`,
-// adding to what it holds, and closes it. Raises CaptureError with the
-// "Cannot open file" message when the file cannot be opened or is a
-// directory, and with "Cannot read file" when reading it fails (the store
-// then holds the blocks read before the failure); std::bad_alloc when
-// storage runs out. The store is consistent after any of them.
+// Reads the capture that `source` gives, from its first line to its end,
+// into `store`, adding to what the store holds, on the calling thread.
+// Raises CaptureError with the "Cannot read file" message (naming
+// source.name()) when reading fails: the store then holds every block read
+// before the failure, but for a display being read, which is left out whole
+// (the lines read of a report are kept). Raises std::bad_alloc when storage
+// runs out. The store is consistent after either.
+void read_capture(ByteSource& source, SectorStore& store);
+
+// Opens the capture at `path` and reads it into `store` as read_capture()
+// would, in parallel when that pays: a regular file of 256 KiB or more, in a
+// process whose memory is not limited (the parallel reading never makes
+// storage run short by itself). Raises CaptureError with the "Cannot open
+// file" message when the file cannot be opened or is a directory, and as
+// read_capture() does otherwise.
 void scan_capture(SectorStore& store, const std::string& path);
 
 // The same for a capture held in memory, which cannot fail to be read.

@@ -93,12 +93,6 @@ class SectorBatch {
   void truncate(std::size_t size);
   void clear() { truncate(0); }
 
-  // Makes this batch a copy of `from`, for a thread that applies it next: the
-  // copy's stores bypass the cache where the processor has such stores, so
-  // that the thread that wrote `from` never waits for lines that another
-  // thread read last. REQUIRES: this batch has room for all of `from`.
-  void copy_streaming(const SectorBatch& from);
-
  private:
   static constexpr std::size_t NO_DISPLAY = ~std::size_t{0};
 

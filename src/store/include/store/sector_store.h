@@ -13,18 +13,20 @@
 // hands it back with these invariants holding; no operation here breaks them:
 //   1. The list and each warp list are linked both ways, with null ends.
 //   2. No two records share a number, and no number is 0.
-//   3. Every warp's target is the record of its target_number, or null when
+//   3. The list stands in ascending order of number.
+//   4. Every warp's target is the record of its target_number, or null when
 //      there is none.
 // Tests check them with verify_store().
 //
 // A pointer to a record or a warp stays good until the store ends, or until
-// a loader renews the record.
+// a loader replaces what the record holds (a later display of its sector).
 //
 // A store is used by one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "store/ship_slots.h"
@@ -40,9 +42,7 @@ struct WarpLink {
   WarpLink* prev = nullptr;         // previous warp of the same sector
 };
 
-// The record of one sector. The links and the mark fill the first cache
-// line and each text one line of its own, so that a display that replaces
-// the record touches a run of consecutive lines.
+// The record of one sector.
 struct alignas(64) SectorNode {
   std::uint16_t number = 0;
   std::uint8_t mined = 0;  // 0 or FLAG_ON
@@ -50,9 +50,6 @@ struct alignas(64) SectorNode {
   SectorNode* prev = nullptr;
   WarpLink* warps_head = nullptr;
   WarpLink* warps_tail = nullptr;
-  // The loader's own: when the record was last created or renewed, the
-  // order in which it links the list.
-  std::uint64_t shown = 0;
   Text port;
   Text planet;
   Text fighters;
@@ -86,28 +83,26 @@ class SectorStore {
   // The record numbered `number`, or null. Changes nothing.
   SectorNode* find_sector(std::uint16_t number) const;
 
-  // Relinks the list into ascending order of number, in one pass over the
-  // index. Only the links and the list ends change; no record moves in
-  // memory, so every target stays valid. Never fails.
+  // Links the list in ascending order of number, in one pass over the index,
+  // and counts it. Only the links, the list ends and the count change; no
+  // record moves in memory, so every target stays valid. A loader calls it
+  // as the last step of its loading, so a store is always in that order
+  // when anyone else sees it. Never fails.
   void sort_sectors();
 
-  // The records in list order, for `for (const SectorNode& node : store.sectors())`.
-  // Once the list is sorted, the walk asks the processor ahead for the
-  // records it is about to reach (a hint that changes nothing): a sorted list
-  // is in number order, not in memory order.
+  // The records in list order: `for (const SectorNode& node : store.sectors())`.
   class Sectors;
   Sectors sectors() const;
 
  private:
   // The loader builds the store: it takes records and warps from the
-  // storage, and links the list and sets the targets when it ends.
+  // storage, and sets the targets and sorts the list when it ends.
   friend class SectorLoader;
   struct Storage;
 
   SectorNode* head_ = nullptr;
   SectorNode* tail_ = nullptr;
   std::size_t size_ = 0;
-  bool sorted_ = true;  // the list is in ascending order of number
   std::unique_ptr<Storage> storage_;
 };
 
@@ -132,14 +127,13 @@ class SectorStore::Sectors {
    private:
     friend class Sectors;
     Iterator(const SectorStore* store, const SectorNode* node);
-    // Moves a look-ahead on to the next record; null when it found none.
-    const SectorNode* look_ahead(std::uint32_t& number) const;
-    void step_ahead();
+
+    void look_ahead();
 
     const SectorNode* node_ = nullptr;
     const SectorStore* store_ = nullptr;
-    // The next numbers the two look-aheads look at: one for the records'
-    // lines, one, nearer, for their warps, which the first one's lines lead to.
+    // The numbers up to which the walk has asked the processor ahead for the
+    // records it is about to reach, and for their warps (sector_store.cpp).
     std::uint32_t records_ahead_ = 0;
     std::uint32_t warps_ahead_ = 0;
   };

@@ -4,27 +4,26 @@
 // applier thread applies its own parts of every batch, every batch in the
 // order it was handed over, so the parts are applied at once and each in
 // capture order. A batch is the parse of a chunk (held until every applier
-// has applied it) or one that the calling thread read by itself (an
-// OwnBatch, given back once applied). Without applier threads the calling
+// has applied it) or one that the calling thread read by itself (a
+// ScanBatch, given back once applied). Without applier threads the calling
 // thread applies each batch as it hands it over.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "chunk.h"
-#include "chunk_reading.h"
+#include "parallel/chunk.h"
+#include "parallel/chunk_reader.h"
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 
-// A batch that the calling thread read by itself, and may hand over.
-struct OwnBatch {
+// A batch that the calling thread reads into by itself, and hands over.
+struct ScanBatch {
   SectorBatch batch;
 };
 
@@ -33,23 +32,23 @@ class Appliers {
   // Applies into `loader`, whose parts the `threads` applier threads share
   // out; a chunk's hold goes back to `chunks`. Raises std::bad_alloc when the
   // room for the hand-offs cannot be had; fewer threads otherwise.
-  Appliers(SectorLoader& loader, ChunkReading& chunks, std::size_t threads);
+  Appliers(SectorLoader& loader, ChunkReader& chunks, std::size_t threads);
   // Applies what was handed over, and stops the threads.
   ~Appliers();
   Appliers(const Appliers&) = delete;
   Appliers& operator=(const Appliers&) = delete;
 
   // A batch for the calling thread to read into, empty, once one is free.
-  OwnBatch& own_batch();
+  ScanBatch& scan_batch();
 
   // Applies `chunk`'s parse from byte `offset` of its batch on, holding the
   // chunk until it is applied. Raises std::bad_alloc once storage has run out
   // in any part.
   void apply(Chunk& chunk, std::size_t offset);
 
-  // Applies `own`'s batch, and frees `own` once it is applied. Raises as
+  // Applies `scan`'s batch, and frees `scan` once it is applied. Raises as
   // above.
-  void apply(OwnBatch& own);
+  void apply(ScanBatch& scan);
 
   // Waits until every batch handed over has been applied and stops the
   // threads. Raises std::bad_alloc when storage ran out in any part (each
@@ -61,26 +60,24 @@ class Appliers {
   struct Job {
     std::string_view bytes;
     std::size_t offset = 0;
-    std::uint64_t sequence = 0;
     Chunk* chunk = nullptr;                // the chunk whose parse it is, or null
-    OwnBatch* own = nullptr;               // or the calling thread's batch
+    ScanBatch* scan = nullptr;             // or the calling thread's batch
     std::atomic<std::size_t> pending = 0;  // applier threads still to apply it
   };
   using JobQueue = BoundedQueue<Job*>;
 
-  void hand_over(std::string_view bytes, std::size_t offset, Chunk* chunk, OwnBatch* own);
+  void hand_over(std::string_view bytes, std::size_t offset, Chunk* chunk, ScanBatch* scan);
   void run(std::size_t thread);
   void done(Job& job);
   void stop();
 
   SectorLoader& loader_;
-  ChunkReading& chunks_;
-  std::vector<std::unique_ptr<OwnBatch>> own_;
-  BoundedQueue<OwnBatch*> free_own_;
+  ChunkReader& chunks_;
+  std::vector<std::unique_ptr<ScanBatch>> scans_;
+  BoundedQueue<ScanBatch*> free_scans_;
   std::vector<std::unique_ptr<Job>> jobs_;
   BoundedQueue<Job*> free_jobs_;
   std::vector<std::unique_ptr<JobQueue>> queues_;  // one per thread
-  std::uint64_t sequence_ = 0;                     // of the last batch handed over
   std::atomic<bool> failed_ = false;
   std::vector<platform::Thread> threads_;  // last: joined first
 };

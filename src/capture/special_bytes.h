@@ -17,14 +17,17 @@
 #include <emmintrin.h>
 #endif
 
-namespace byte_scan {
+namespace special_bytes {
 
 // A line feed ends a line, a carriage return may be dropped before one, 0x1A
 // ends the data, a NUL ends a line's text, a form feed is noted so that the
-// cleaning of the line knows to look for it, and an ESC begins a terminal's
-// escape sequence, which is no part of the text.
+// cleaning of the line knows to look for it; an ESC begins a terminal's
+// escape sequence, and shift-out and shift-in (0x0E, 0x0F) switch a
+// terminal's character set: a terminal shows none of them, so they are no
+// part of the text.
 constexpr bool is_special(char c) {
-  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f' || c == '\x1B';
+  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f' || c == '\x1B' ||
+         (c | 1) == '\x0F';
 }
 
 inline constexpr std::uint64_t ONES = 0x0101010101010101u;
@@ -47,6 +50,9 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
   const __m128i nul = _mm_setzero_si128();
   const __m128i form_feed = _mm_set1_epi8('\f');
   const __m128i escape = _mm_set1_epi8('\x1B');
+  // Shift-out and shift-in differ in the lowest bit only: one test for both.
+  const __m128i low_bit = _mm_set1_epi8(1);
+  const __m128i shift = _mm_set1_epi8('\x0F');
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
     __m128i hits =
@@ -54,6 +60,7 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
                      _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
     hits = _mm_or_si128(
         hits, _mm_or_si128(_mm_cmpeq_epi8(chunk, form_feed), _mm_cmpeq_epi8(chunk, escape)));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(chunk, low_bit), shift));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
   }
@@ -62,7 +69,7 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
     std::uint64_t word;
     std::memcpy(&word, from + at, sizeof word);
     if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_byte(word, 0) |
-         has_byte(word, '\f') | has_byte(word, 0x1B)) != 0) {
+         has_byte(word, '\f') | has_byte(word, 0x1B) | has_byte(word | ONES, 0x0F)) != 0) {
       break;
     }
   }
@@ -70,4 +77,4 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
   return at;
 }
 
-}  // namespace byte_scan
+}  // namespace special_bytes

@@ -1,4 +1,4 @@
-#include "appliers.h"
+#include "parallel/appliers.h"
 
 #include <new>
 
@@ -6,18 +6,21 @@ namespace {
 // Batches the calling thread reads into, and batches in the appliers' hands
 // at once: enough that the calling thread rarely waits for one. Without
 // threads a batch is applied as it is handed over, so one of each serves.
-constexpr std::size_t OWN_BATCHES = 4;
+constexpr std::size_t SCAN_BATCHES = 4;
 constexpr std::size_t JOBS = 32;
 
-std::size_t own_batches(std::size_t threads) { return threads == 0 ? 1 : OWN_BATCHES; }
+std::size_t scan_batches(std::size_t threads) { return threads == 0 ? 1 : SCAN_BATCHES; }
 std::size_t jobs(std::size_t threads) { return threads == 0 ? 1 : JOBS; }
 }  // namespace
 
-Appliers::Appliers(SectorLoader& loader, ChunkReading& chunks, std::size_t threads)
-    : loader_(loader), chunks_(chunks), free_own_(own_batches(threads)), free_jobs_(jobs(threads)) {
-  for (std::size_t i = 0; i < own_batches(threads); ++i) {
-    own_.push_back(std::make_unique<OwnBatch>());
-    free_own_.push(own_.back().get());
+Appliers::Appliers(SectorLoader& loader, ChunkReader& chunks, std::size_t threads)
+    : loader_(loader),
+      chunks_(chunks),
+      free_scans_(scan_batches(threads)),
+      free_jobs_(jobs(threads)) {
+  for (std::size_t i = 0; i < scan_batches(threads); ++i) {
+    scans_.push_back(std::make_unique<ScanBatch>());
+    free_scans_.push(scans_.back().get());
   }
   for (std::size_t i = 0; i < jobs(threads); ++i) {
     jobs_.push_back(std::make_unique<Job>());
@@ -36,10 +39,10 @@ Appliers::Appliers(SectorLoader& loader, ChunkReading& chunks, std::size_t threa
 
 Appliers::~Appliers() { stop(); }
 
-OwnBatch& Appliers::own_batch() {
-  OwnBatch* own = *free_own_.pop();  // not closed while the calling thread runs
-  own->batch.clear();
-  return *own;
+ScanBatch& Appliers::scan_batch() {
+  ScanBatch* scan = *free_scans_.pop();  // not closed while the calling thread runs
+  scan->batch.clear();
+  return *scan;
 }
 
 void Appliers::apply(Chunk& chunk, std::size_t offset) {
@@ -47,19 +50,19 @@ void Appliers::apply(Chunk& chunk, std::size_t offset) {
   hand_over(chunk.parse.batch.bytes(), offset, &chunk, nullptr);
 }
 
-void Appliers::apply(OwnBatch& own) { hand_over(own.batch.bytes(), 0, nullptr, &own); }
+void Appliers::apply(ScanBatch& scan) { hand_over(scan.batch.bytes(), 0, nullptr, &scan); }
 
-void Appliers::hand_over(std::string_view bytes, std::size_t offset, Chunk* chunk, OwnBatch* own) {
+void Appliers::hand_over(std::string_view bytes, std::size_t offset, Chunk* chunk,
+                         ScanBatch* scan) {
   Job& job = **free_jobs_.pop();  // not closed while the calling thread runs
   job.bytes = bytes;
   job.offset = offset;
-  job.sequence = ++sequence_;
   job.chunk = chunk;
-  job.own = own;
+  job.scan = scan;
   if (threads_.empty()) {
     try {
       for (std::size_t part = 0; part < loader_.parts(); ++part) {
-        loader_.apply_part(part, job.bytes, job.offset, job.sequence);
+        loader_.apply_part(part, job.bytes, job.offset);
       }
     } catch (const std::bad_alloc&) {
       done(job);
@@ -81,7 +84,7 @@ void Appliers::run(std::size_t thread) {
     Job& j = **job;
     try {
       for (std::size_t part = thread; part < loader_.parts() && !failed_; part += queues_.size()) {
-        loader_.apply_part(part, j.bytes, j.offset, j.sequence);
+        loader_.apply_part(part, j.bytes, j.offset);
       }
     } catch (const std::bad_alloc&) {
       // The other parts go on to the end of what they were given; the
@@ -96,7 +99,7 @@ void Appliers::done(Job& job) {
   if (job.chunk != nullptr) {
     chunks_.release(job.chunk);
   } else {
-    free_own_.push(job.own);
+    free_scans_.push(job.scan);
   }
   free_jobs_.push(&job);
 }

@@ -2,7 +2,7 @@
 // from its first line start, as if the scan stood between blocks there,
 // agrees with the true scan from every place where both stand between
 // blocks, and between_blocks_at() finds exactly those places.
-#include "chunk_parse.h"
+#include "parallel/chunk_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_scan.h"
+#include "block_scan.h"
 #include "line_reader.h"
 #include "support/store_helpers.h"
 
@@ -25,8 +25,7 @@ struct TrueScan {
 
 TrueScan true_scan(std::string_view capture) {
   TrueScan scan;
-  MemoryFeed feed(capture);
-  LineReader in(feed);
+  LineReader in(capture, 0, false);
   scan.between_blocks[0] = 0;
   while (!in.eof()) {
     scan_step(in, scan.batch);

@@ -1,8 +1,7 @@
-// The whole pipeline against the plainest reading: whatever the chunk size,
-// the number of workers and appliers, whether threads run at all, and
-// whether parts of the capture fail to be read, the store must be the one
-// that reading every line in order on one thread gives, list order included.
-#include "pipeline.h"
+// The parallel reading against the plain reader: whatever the chunk size,
+// the number of workers and appliers, and whether parts of the capture fail
+// to be read, the store must be the one that the plain reader gives.
+#include "parallel/parallel_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "block_scan.h"
+#include "capture/byte_source.h"
 #include "capture/capture_reader.h"
-#include "capture_scan.h"
-#include "chunk_source.h"
 #include "line_reader.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
@@ -51,18 +50,17 @@ std::string many_blocks(int count) {
   return capture;
 }
 
-std::string read_alone(std::string_view capture) {
-  SectorStore store = store_read_alone(capture);
+std::string read_plainly(std::string_view capture) {
+  SectorStore store = store_from(capture);
   return describe_store(store);
 }
 
-// The store of the plainest reading of `capture` when its bytes cannot be
-// had from `cut` on: every step that ended before is kept, but for a display
-// that the cut falls in, which is left out whole (a report's lines read
-// before it stay).
-std::string read_alone_until(std::string_view capture, std::size_t cut) {
-  MemoryFeed feed(capture.substr(0, cut), 0, true);
-  LineReader in(feed);
+// The store of the plain reading of `capture` when its bytes cannot be had
+// from `cut` on, step by step: every step that ended before is kept, but for
+// a display that the cut falls in, which is left out whole (a report's lines
+// read before it stay).
+std::string read_plainly_until(std::string_view capture, std::size_t cut) {
+  LineReader in(capture.substr(0, cut), 0, true);
   SectorBatch batch;
   while (!in.eof()) {
     std::size_t step_start = batch.size();
@@ -73,8 +71,8 @@ std::string read_alone_until(std::string_view capture, std::size_t cut) {
   return describe_store(store);
 }
 
-std::string read_with(std::string_view capture, const ReadingSettings& settings) {
-  SectorStore store = store_from(capture, settings);
+std::string read_with(std::string_view capture, const ParallelSettings& settings) {
+  SectorStore store = store_read_in_parallel(capture, settings);
   EXPECT_TRUE(verify_store(store));
   return describe_store(store);
 }
@@ -110,9 +108,9 @@ std::vector<std::pair<const char*, std::string>> crossing_captures() {
   };
 }
 
-TEST(PipelineTest, ChunksOfAnySizeGiveTheStoreOfOneThread) {
+TEST(ParallelReaderTest, ChunksOfAnySizeGiveThePlainReadersStore) {
   for (const auto& [name, capture] : crossing_captures()) {
-    std::string expected = read_alone(capture);
+    std::string expected = read_plainly(capture);
     for (std::size_t chunk : {1, 2, 3, 5, 17, 64, 511, 512, 513, 4096, 65536}) {
       // Chunks of a few bytes cost a hand-off each: the small captures take
       // them, the large ones the chunks from a line's length on.
@@ -124,28 +122,16 @@ TEST(PipelineTest, ChunksOfAnySizeGiveTheStoreOfOneThread) {
         SCOPED_TRACE(std::string(name) + ", chunks of " + std::to_string(chunk) + ", " +
                      std::to_string(workers) + " workers, " + std::to_string(appliers) +
                      " appliers");
-        ReadingSettings settings{.chunk_size = chunk, .workers = workers, .appliers = appliers};
+        ParallelSettings settings{.chunk_size = chunk, .workers = workers, .appliers = appliers};
         ASSERT_TRUE(same_bytes(expected, read_with(capture, settings)));
       }
     }
   }
 }
 
-// Without threads the calling thread reads, parses and applies alone; the
-// store is the same.
-TEST(PipelineTest, WithoutThreadsTheStoreIsTheSame) {
-  for (const auto& [name, capture] : crossing_captures()) {
-    SCOPED_TRACE(name);
-    for (std::size_t chunk : {7, 4096}) {
-      ReadingSettings settings{.chunk_size = chunk, .threads = false};
-      EXPECT_TRUE(same_bytes(read_alone(capture), read_with(capture, settings)));
-    }
-  }
-}
-
 // Random captures built from the pieces that decide something: keywords of
 // every block, numbers, line ends of every kind, end marks and NULs.
-TEST(PipelineTest, RandomCapturesGiveTheStoreOfOneThread) {
+TEST(ParallelReaderTest, RandomCapturesGiveThePlainReadersStore) {
   const std::vector<std::string> pieces = {"Sector: ",
                                            "Sector  : ",
                                            "Port: ",
@@ -185,12 +171,12 @@ TEST(PipelineTest, RandomCapturesGiveTheStoreOfOneThread) {
       capture += pieces[piece];
       if (random() % 3 == 0) capture += "\n";
     }
-    ReadingSettings settings{.chunk_size = 1 + random() % 300,
-                             .workers = 1 + random() % 4,
-                             .appliers = 1 + random() % 4};
+    ParallelSettings settings{.chunk_size = 1 + random() % 300,
+                              .workers = 1 + random() % 4,
+                              .appliers = 1 + random() % 4};
     SCOPED_TRACE("round " + std::to_string(round) + ", chunks of " +
                  std::to_string(settings.chunk_size));
-    ASSERT_TRUE(same_bytes(read_alone(capture), read_with(capture, settings)));
+    ASSERT_TRUE(same_bytes(read_plainly(capture), read_with(capture, settings)));
   }
 }
 
@@ -216,6 +202,9 @@ std::string coloured(std::string_view capture, unsigned seed) {
       "\x1B"
       "M",
       "\x1B=",
+      "\x1B[2~",
+      "\x1B[m\x0F",
+      "\x0E",
   };
   std::mt19937 random(seed);
   std::string out;
@@ -226,10 +215,10 @@ std::string coloured(std::string_view capture, unsigned seed) {
   return out;
 }
 
-TEST(PipelineTest, EscapeSequencesAnywhereChangeNothing) {
+TEST(ParallelReaderTest, TerminalSequencesAnywhereChangeNothing) {
   for (const auto& [name, capture] : crossing_captures()) {
     if (capture.find('\x1B') != std::string::npos) continue;
-    std::string expected = read_alone(capture);
+    std::string expected = read_plainly(capture);
     for (unsigned seed = 1; seed <= 3; ++seed) {
       std::string bytes = coloured(capture, seed);
       for (std::size_t chunk : {5, 64, 513, 65536}) {
@@ -243,11 +232,11 @@ TEST(PipelineTest, EscapeSequencesAnywhereChangeNothing) {
 }
 
 // A capture file of several megabytes, read the way the program reads it,
-// from a regular file and through a pipe.
-TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {
+// from a regular file (in parallel) and through a pipe (plainly).
+TEST(ParallelReaderTest, ALargeFileAndAPipeGiveThePlainReadersStore) {
   std::string capture = many_blocks(40000);
   ASSERT_GT(capture.size(), std::size_t{4} << 20);
-  std::string expected = read_alone(capture);
+  std::string expected = read_plainly(capture);
   TempDir dir;
   std::string path = dir.path("large.cap");
   write_file(path, capture);
@@ -272,42 +261,48 @@ TEST(PipelineTest, ALargeFileAndAPipeGiveTheStoreOfOneThread) {
 #endif
 }
 
-// A source that gives the bytes of memory, but whose reads that touch byte
-// `bad` fail: once (a worker meets it; the calling thread, reading that part
-// again itself, gets the bytes), or always.
-class FailingSource final : public ChunkSource {
+// A source that gives the bytes of memory, but not from byte `bad` on: a read
+// that reaches it gives the bytes before it, and a read from there fails.
+// With `once`, only the first read that touches it fails, whole (a worker
+// meets it; the calling thread, reading that part again itself, gets the
+// bytes).
+class FailingSource final : public ByteSource {
  public:
   FailingSource(std::string_view bytes, std::uint64_t bad, bool once, bool sized)
-      : memory_(bytes), bad_(bad), once_(once), sized_(sized) {}
+      : ByteSource("bad.cap"), memory_(bytes), bad_(bad), once_(once), sized_(sized) {}
   std::optional<std::uint64_t> size() const override {
     return sized_ ? memory_.size() : std::nullopt;
   }
   std::optional<std::size_t> read(std::uint64_t offset, std::span<char> to) override {
-    if (offset <= bad_ && bad_ < offset + to.size() && !(once_ && failed_.exchange(true))) {
-      return std::nullopt;
+    bool touches = offset + to.size() > bad_;
+    if (once_) {
+      if (touches && !failed_.exchange(true)) return std::nullopt;
+      return memory_.read(offset, to);
     }
+    if (offset >= bad_) return std::nullopt;
+    if (touches) to = to.first(static_cast<std::size_t>(bad_ - offset));
     return memory_.read(offset, to);
   }
 
  private:
-  MemoryChunkSource memory_;
+  MemorySource memory_;
   std::uint64_t bad_;
   bool once_;
   bool sized_;
   std::atomic<bool> failed_ = false;
 };
 
-TEST(PipelineTest, AReadThatFailsOnceIsReadAgainByTheCallingThread) {
+TEST(ParallelReaderTest, AReadThatFailsOnceIsReadAgainByTheCallingThread) {
   std::string capture = many_blocks(1200);
-  std::string expected = read_alone(capture);
+  std::string expected = read_plainly(capture);
   for (std::uint64_t bad : {std::uint64_t{10}, std::uint64_t{100000}, capture.size() - 10}) {
     for (std::size_t workers : {1, 3}) {
       SCOPED_TRACE("failing at " + std::to_string(bad) + ", " + std::to_string(workers) +
                    " workers");
       FailingSource source(capture, bad, true, true);
       SectorStore store;
-      read_in_chunks(source, "flaky.cap", store,
-                     {.chunk_size = 20000, .workers = workers, .appliers = 2});
+      read_capture_in_parallel(source, store,
+                               {.chunk_size = 20000, .workers = workers, .appliers = 2});
       EXPECT_TRUE(same_bytes(expected, describe_store(store)));
     }
   }
@@ -315,27 +310,69 @@ TEST(PipelineTest, AReadThatFailsOnceIsReadAgainByTheCallingThread) {
 
 // A part that keeps failing fails the reading with the "Cannot read file"
 // message; the store is whole and holds the blocks before the failure, but
-// not the display being read. A pipe's failure is final at once.
-TEST(PipelineTest, AReadThatKeepsFailingFailsTheReadingAfterTheBlocksBeforeIt) {
+// not the display being read, in parallel as in the plain reader (which
+// reads a pipe).
+TEST(ParallelReaderTest, AReadThatKeepsFailingFailsTheReadingAfterTheBlocksBeforeIt) {
   std::string capture = many_blocks(1200);
-  const std::uint64_t bad = 200000;
-  for (bool sized : {true, false}) {
-    for (std::size_t chunk : {20000, 65536}) {
-      SCOPED_TRACE(std::string(sized ? "a file" : "a pipe") + ", chunks of " +
-                   std::to_string(chunk));
-      FailingSource source(capture, bad, false, sized);
-      SectorStore store;
-      try {
-        read_in_chunks(source, "bad.cap", store,
-                       {.chunk_size = chunk, .workers = 3, .appliers = 2});
-        ADD_FAILURE() << "the reading went past a failing read";
-      } catch (const CaptureError& error) {
-        EXPECT_EQ(std::string(error.what()), "\n\nError - Cannot read file \"bad.cap\"!\n\n");
+  for (std::uint64_t bad : {200000, 200001}) {
+    std::string expected = read_plainly_until(capture, bad);
+    for (bool sized : {true, false}) {
+      for (std::size_t chunk : {20000, 65536}) {
+        if (!sized && chunk != 20000) continue;
+        SCOPED_TRACE(std::string(sized ? "in parallel" : "plainly") + ", chunks of " +
+                     std::to_string(chunk) + ", failing at " + std::to_string(bad));
+        FailingSource source(capture, bad, false, sized);
+        SectorStore store;
+        try {
+          if (sized) {
+            read_capture_in_parallel(source, store,
+                                     {.chunk_size = chunk, .workers = 3, .appliers = 2});
+          } else {
+            read_capture(source, store);
+          }
+          ADD_FAILURE() << "the reading went past a failing read";
+        } catch (const CaptureError& error) {
+          EXPECT_EQ(std::string(error.what()), "\n\nError - Cannot read file \"bad.cap\"!\n\n");
+        }
+        EXPECT_TRUE(verify_store(store));
+        EXPECT_TRUE(same_bytes(expected, describe_store(store)));
       }
-      EXPECT_TRUE(verify_store(store));
-      EXPECT_TRUE(
-          same_bytes(read_alone_until(capture, bad / chunk * chunk), describe_store(store)));
     }
+  }
+}
+
+// A chunk whose operations outgrow the room its parse has (displays of
+// twenty empty ship lines take more room as operations than as bytes) is
+// parsed as far as the room goes; the calling thread reads the rest itself.
+TEST(ParallelReaderTest, AChunkWhoseOperationsOutgrowItsBatchGivesThePlainReadersStore) {
+  std::string capture;
+  for (int i = 1; capture.size() < (std::size_t{1} << 20); ++i) {
+    capture += "Sector: " + std::to_string(i % 5000 + 1) + "\nOther Ships:\n" +
+               std::string(20, '\n') + "Warps lead to: " + std::to_string(i % 4999 + 2) + "\n\n";
+  }
+  std::string expected = read_plainly(capture);
+  for (std::size_t chunk : {4096, 65536}) {
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    EXPECT_TRUE(same_bytes(expected, read_with(capture, {.chunk_size = chunk, .workers = 2})));
+  }
+}
+
+// Shift-out and shift-in are removed wherever they stand, a chunk's edge
+// included: between a CR and its LF, inside a keyword, behind a colour reset.
+TEST(ParallelReaderTest, ShiftsAtAChunksEdgeChangeNothing) {
+  std::string plain = many_blocks(60);
+  std::string expected = read_plainly(plain);
+  for (std::size_t chunk : {97, 512, 4096}) {
+    std::string shifted;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      // Right before and after every chunk's edge, and now and then.
+      if ((shifted.size() + 1) % chunk <= 1 || i % 37 == 0) {
+        shifted += i % 2 == 0 ? "\x0F" : "\x1B[m\x0E";
+      }
+      shifted += plain[i];
+    }
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    EXPECT_TRUE(same_bytes(expected, read_with(shifted, {.chunk_size = chunk, .workers = 3})));
   }
 }
 

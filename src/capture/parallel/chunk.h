@@ -1,5 +1,6 @@
 // Chunk: a piece of the capture's bytes of a fixed size, with room for its
-// parse, as the pipeline hands it from thread to thread (pipeline.h).
+// parse, as the parallel reading hands it from thread to thread
+// (parallel_reader.h).
 #pragma once
 
 #include <atomic>
@@ -8,20 +9,17 @@
 #include <memory>
 #include <string_view>
 
-#include "chunk_parse.h"
-#include "chunk_source.h"
+#include "parallel/chunk_parse.h"
 
-// The stack of each of the pipeline's threads: the parsers keep one line
-// buffer per block on it, and the sanitizers' builds need several times what
-// a plain build does.
+// The stack of each of the parallel reading's threads: the parsers keep one
+// line buffer per block on it, and the sanitizers' builds need several times
+// what a plain build does.
 inline constexpr std::size_t THREAD_STACK = std::size_t{256} << 10;
 
 struct Chunk {
   enum class State {
-    UNREAD,       // its place is set, its bytes are still to be read
-    READ,         // its bytes are read, not parsed
-    PARSED,       // read, and `parse` holds their parse
-    READ_FAILED,  // reading its bytes failed
+    PARSED,       // its bytes are read, and `parse` holds their parse
+    READ_FAILED,  // reading its bytes failed: `size` is what it should hold
   };
 
   // Room for `capacity` bytes and their parse. Raises std::bad_alloc.
@@ -42,14 +40,6 @@ struct Chunk {
   std::size_t size = 0;
   // The data ends within the chunk: at its end, or at a 0x1A in it.
   bool last = false;
-  State state = State::UNREAD;
+  State state = State::PARSED;
   ChunkParse parse;
 };
-
-// Gives `chunk` the place in the capture that begins at `offset`, its bytes
-// still unread.
-void place_chunk(const ChunkSource& source, Chunk& chunk, std::uint64_t offset);
-
-// Reads the bytes of `chunk`, whose place is set: it is READ, or
-// READ_FAILED.
-void read_chunk(ChunkSource& source, Chunk& chunk);

@@ -2,7 +2,7 @@
 //
 // The rule this relies on: the scan keeps no state between blocks. Where it
 // stands at the top level of the capture, between two blocks, what it does
-// from there on depends only on the bytes from there on (capture_scan.h).
+// from there on depends only on the bytes from there on (block_scan.h).
 // The line reader does not either: where a read begins, it takes the same
 // lines whatever came before, since a line start (behind a line feed) and
 // the places between the 511-byte pieces of a long line are the same for
@@ -23,9 +23,9 @@
 // needs a byte beyond its chunk, so everything it kept was read from the
 // chunk's own bytes.
 //
-// Tested by tests/capture/chunk_parse_test.cpp: captures cut into chunks at
-// every offset near their blocks, and random captures in chunks of every
-// size, against the scan of the whole capture on one thread.
+// Tested by tests/capture/parallel/chunk_parse_test.cpp: captures cut into
+// chunks at every offset near their blocks, and random captures in chunks of
+// every size, against the plain scan of the whole capture.
 #pragma once
 
 #include <cstddef>
@@ -52,17 +52,6 @@ struct ChunkParse {
   explicit ChunkParse(std::size_t chunk_size)
       : batch(SectorBatch::with_fixed_capacity(chunk_size + chunk_size / 4 + 4096)) {
     blocks.reserve(chunk_size / 64 + 16);
-  }
-
-  // Makes this parse a copy of `from`, for another thread to read (see
-  // SectorBatch::copy_streaming). REQUIRES: room for it.
-  void copy_from(const ChunkParse& from) {
-    has_start = from.has_start;
-    start = from.start;
-    end = from.end;
-    ended = from.ended;
-    batch.copy_streaming(from.batch);
-    blocks.assign(from.blocks.begin(), from.blocks.end());
   }
 
   // Whether the chunk held a line start to begin at.

@@ -1,5 +1,8 @@
-#include "capture_scan.h"
+#include "block_scan.h"
+
 #include "keywords.h"
+#include "scout_report.h"
+#include "sector_display.h"
 
 Step scan_step(LineReader& in, SectorBatch& out) {
   LineBuffer line;

@@ -1,10 +1,10 @@
-#include "chunk_parse.h"
+#include "parallel/chunk_parse.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "capture_scan.h"
+#include "block_scan.h"
 #include "line_reader.h"
 
 std::optional<std::size_t> ChunkParse::between_blocks_at(std::uint64_t at) const {
@@ -31,8 +31,7 @@ void parse_chunk(std::string_view bytes, std::uint64_t offset, bool last, ChunkP
   }
   parse.has_start = true;
   parse.start = parse.end = offset + first;
-  MemoryFeed feed(bytes.substr(first), offset + first, !last);
-  LineReader in(feed);
+  LineReader in(bytes.substr(first), offset + first, !last);
   for (;;) {
     if (in.eof()) {
       parse.ended = true;
