@@ -16,8 +16,9 @@ fi
 packages="cmake ninja-build g++ pkg-config libgraphviz-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
-  # which reads the SVG maps in theirs.
-  packages="$packages libgtest-dev groff-base man-db librsvg2-bin"
+  # which reads the SVG maps in theirs; the terminfo library and database,
+  # whose terminal types the capture reader's tests write for.
+  packages="$packages libgtest-dev groff-base man-db librsvg2-bin libncurses-dev ncurses-term"
   shift
 fi
 

@@ -18,9 +18,7 @@ namespace {
 // report gets one large page cut into four, a small one (and one to memory)
 // two of 64 KiB, and one small buffer serves where memory is short. Four
 // slices let the writing thread start on the report's first half megabyte
-// and the formatting run on while it writes (two whole pages made the 4 MB
-// capture's report wait for its first two megabytes; eight slices made the
-// 1M capture's writes too small).
+// while the formatting runs on (doc/performance.md tells the sizes tried).
 struct Room {
   std::size_t bytes;
   std::size_t slices;
@@ -85,20 +83,21 @@ class ReportStream::Writer {
   }
 
  private:
-  struct Job {
+  // A filled buffer handed over to be written.
+  struct Filled {
     char* buffer = nullptr;
     std::size_t size = 0;
   };
 
   void run(std::FILE* file) {
-    while (std::optional<Job> job = to_write_.pop()) {
+    while (std::optional<Filled> job = to_write_.pop()) {
       // After a failure nothing more is written, but every buffer goes back.
       if (!failed_ && std::fwrite(job->buffer, 1, job->size, file) != job->size) failed_ = true;
       written_.push(job->buffer);
     }
   }
 
-  BoundedQueue<Job> to_write_;
+  BoundedQueue<Filled> to_write_;
   BoundedQueue<char*> written_;
   std::atomic<bool> failed_ = false;
   std::optional<platform::Thread> thread_;  // last: joined first

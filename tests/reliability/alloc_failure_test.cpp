@@ -42,8 +42,8 @@ const std::string OUT_OF_MEMORY = "\nOut of memory\n";
 // A child that has not ended by then is taken to hang.
 constexpr unsigned HANG_SECONDS = 60;
 
-// Enough sectors and warps that the store's pools grow chunk after chunk and
-// their chunk lists are moved, with a long text now and then and sectors
+// Enough sectors and warps that the store's pools grow slab after slab and
+// their slab lists are moved, with a long text now and then and sectors
 // shown again.
 std::string growing_capture() {
   std::string capture;

@@ -261,8 +261,10 @@ void fill_everything(SectorBatch& batch, std::uint16_t number) {
 TEST(SectorLoaderTest, AReplacedRecordHoldsOnlyWhatTheLaterDisplayShows) {
   for (std::size_t parts : {1u, 4u}) {
     SectorStore store;
-    load(store, [](SectorBatch& b) { fill_everything(b, 8); }, parts);
-    load(store, [](SectorBatch& b) { b.display(8); }, parts);
+    load(
+        store, [](SectorBatch& b) { fill_everything(b, 8); }, parts);
+    load(
+        store, [](SectorBatch& b) { b.display(8); }, parts);
     EXPECT_EQ(describe_store(store), "8\n") << parts;
     EXPECT_TRUE(verify_store(store));
 
@@ -285,7 +287,8 @@ TEST(SectorLoaderTest, AReplacedRecordHoldsOnlyWhatTheLaterDisplayShows) {
             },
             parts);
       } else {
-        load(again, [](SectorBatch& b) { fill_everything(b, 8); }, parts);
+        load(
+            again, [](SectorBatch& b) { fill_everything(b, 8); }, parts);
         load(again, fewer, parts);
       }
       EXPECT_EQ(describe_store(again), "8 planet=\"Ora\" ships=[\"Alpha\" \"Beta\"]\n")

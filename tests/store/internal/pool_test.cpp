@@ -9,7 +9,7 @@
 
 namespace {
 
-// Enough elements to reach the pool's largest chunks, which are laid out for
+// Enough elements to reach the pool's largest slabs, which are laid out for
 // huge pages: every element must be its own, aligned, value-initialised, and
 // handed back last-in first-out.
 TEST(PoolTest, HandsOutDistinctElementsAndRecyclesThemLastInFirstOut) {
