@@ -82,9 +82,8 @@ std::optional<TerminalType> ansi_type(const std::string& name) {
   int error = 0;
   if (setupterm(name.c_str(), 1, &error) != 0) return std::nullopt;  // 0: OK
   TerminalType type{name, {}};
-  for (const char* capability : {"sgr0", "bold", "dim", "rev", "smso", "rmso", "smul", "rmul",
-                                 "el", "ed", "home", "civis", "cnorm", "sc", "rc", "smkx",
-                                 "rmkx"}) {
+  for (const char* capability : {"sgr0", "bold", "dim", "rev", "smso", "rmso", "smul", "rmul", "el",
+                                 "ed", "home", "civis", "cnorm", "sc", "rc", "smkx", "rmkx"}) {
     if (std::string s = string_of(capability); !s.empty()) type.strings.push_back(s);
   }
   std::string foreground = string_of("setaf", {1});

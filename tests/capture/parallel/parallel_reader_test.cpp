@@ -263,9 +263,9 @@ TEST(ParallelReaderTest, ALargeFileAndAPipeGiveThePlainReadersStore) {
 
 // A source that gives the bytes of memory, but not from byte `bad` on: a read
 // that reaches it gives the bytes before it, and a read from there fails.
-// With `once`, only the first read that touches it fails, whole (a worker
-// meets it; the calling thread, reading that part again itself, gets the
-// bytes).
+// With `once`, only the first read of a whole chunk that holds it fails (a
+// worker's: the calling thread reads less at a time, and reading that part
+// itself, gets the bytes).
 class FailingSource final : public ByteSource {
  public:
   FailingSource(std::string_view bytes, std::uint64_t bad, bool once, bool sized)
@@ -276,7 +276,8 @@ class FailingSource final : public ByteSource {
   std::optional<std::size_t> read(std::uint64_t offset, std::span<char> to) override {
     bool touches = offset + to.size() > bad_;
     if (once_) {
-      if (touches && !failed_.exchange(true)) return std::nullopt;
+      bool holds = offset <= bad_ && touches && to.size() > LineReader::LARGEST_READ;
+      if (holds && !failed_.exchange(true)) return std::nullopt;
       return memory_.read(offset, to);
     }
     if (offset >= bad_) return std::nullopt;
@@ -295,14 +296,15 @@ class FailingSource final : public ByteSource {
 TEST(ParallelReaderTest, AReadThatFailsOnceIsReadAgainByTheCallingThread) {
   std::string capture = many_blocks(1200);
   std::string expected = read_plainly(capture);
-  for (std::uint64_t bad : {std::uint64_t{10}, std::uint64_t{100000}, capture.size() - 10}) {
+  for (std::uint64_t bad : {std::uint64_t{10}, std::uint64_t{150000}, capture.size() - 10}) {
     for (std::size_t workers : {1, 3}) {
       SCOPED_TRACE("failing at " + std::to_string(bad) + ", " + std::to_string(workers) +
                    " workers");
       FailingSource source(capture, bad, true, true);
       SectorStore store;
-      read_capture_in_parallel(source, store,
-                               {.chunk_size = 20000, .workers = workers, .appliers = 2});
+      read_capture_in_parallel(
+          source, store,
+          {.chunk_size = LineReader::LARGEST_READ + 4096, .workers = workers, .appliers = 2});
       EXPECT_TRUE(same_bytes(expected, describe_store(store)));
     }
   }
