@@ -15,12 +15,11 @@
 namespace {
 
 // The store of a capture of `sectors` sectors, four displays for each,
-// sorted as a run sorts it.
+// as a run reads it.
 SectorStore read_store(std::uint32_t sectors) {
   std::string text = capture_text({.seed = 11, .sectors = sectors, .displays = 4ull * sectors});
   SectorStore store;
   scan_capture_bytes(store, text);
-  store.sort_sectors();
   return store;
 }
 

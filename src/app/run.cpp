@@ -35,7 +35,6 @@ int run_korvaxen(std::span<const char* const> args) {
     std::string output = args.size() == 2 ? std::string("con") : std::string(args[2]);
     SectorStore store;
     scan_capture(store, args[1]);
-    store.sort_sectors();
     write_report(store, output);
   } catch (const CaptureError& failure) {
     print(failure.what());

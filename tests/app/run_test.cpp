@@ -43,11 +43,7 @@ std::string usage_text() {
 }
 
 // The report that the rules give for `capture`, read in this process.
-std::string report_of(std::string_view capture) {
-  SectorStore store = store_from(capture);
-  store.sort_sectors();
-  return render_report(store);
-}
+std::string report_of(std::string_view capture) { return render_report(store_from(capture)); }
 
 // The names in `folder`, sorted.
 std::vector<std::string> names_in(const std::string& folder) {

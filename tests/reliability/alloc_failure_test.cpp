@@ -85,7 +85,6 @@ std::string expected_report(const Capture& capture, const std::string& path) {
   if (!capture.report.empty()) return read_file(capture.report);
   SectorStore store;
   scan_capture(store, path);
-  store.sort_sectors();
   return render_report(store);
 }
 
@@ -273,9 +272,7 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
           // The reading did without what it was refused.
           EXPECT_TRUE(same_bytes(expected_store, describe_store(store))) << at;
         } else {
-          // What was stored can still be sorted and reported.
-          store.sort_sectors();
-          EXPECT_TRUE(verify_store(store)) << at << ", sorted";
+          // What was stored can still be reported.
           EXPECT_TRUE(std::string_view(render_report(store)).starts_with("\n\nPlanet List:\n\n"))
               << at;
           // And the store still takes more: its storage was left as it was,
@@ -294,7 +291,6 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
   // Nothing outlives a failure: a reading from scratch gives the whole report.
   SectorStore store;
   scan_capture_bytes(store, bytes);
-  store.sort_sectors();
   EXPECT_TRUE(same_bytes(expected, render_report(store)));
 }
 

@@ -1,5 +1,5 @@
 // Damaged captures: a complete capture cut at every length, and with every
-// byte in turn replaced, runs through the whole pipeline, leaves a consistent
+// byte in turn replaced, runs through the whole reading, leaves a consistent
 // store and gives a well-formed report of that store.
 #include <gtest/gtest.h>
 
@@ -27,8 +27,6 @@ std::string report_of(std::string_view capture, const std::string& what) {
   SectorStore store;
   scan_capture_bytes(store, capture);
   EXPECT_TRUE(verify_store(store, /*sweep=*/false)) << what;
-  store.sort_sectors();
-  EXPECT_TRUE(verify_store(store, /*sweep=*/false)) << what << ", sorted";
   std::string report = render_report(store);
   EXPECT_TRUE(report_matches_store(report, store)) << what;
   return report;

@@ -51,7 +51,6 @@ std::string program_report(const std::string& capture) {
 std::string memory_report(std::string_view capture) {
   SectorStore store;
   scan_capture_bytes(store, capture);
-  store.sort_sectors();
   EXPECT_TRUE(verify_store(store));
   std::string report = render_report(store);
   EXPECT_TRUE(report_matches_store(report, store));

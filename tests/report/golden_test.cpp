@@ -37,7 +37,6 @@ class GoldenTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenTest, InProcessReportMatches) {
   SectorStore store;
   scan_capture(store, data_path(GetParam(), ".cap"));
-  store.sort_sectors();
   std::string report = render_report(store);
   EXPECT_TRUE(same_bytes(read_file(data_path(GetParam(), ".report")), report));
 }

@@ -17,7 +17,6 @@ namespace {
 // checking it.
 SectorStore sorted_store(std::string_view capture) {
   SectorStore store = store_from(capture);
-  store.sort_sectors();
   EXPECT_TRUE(verify_store(store));
   return store;
 }

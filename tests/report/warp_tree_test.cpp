@@ -24,7 +24,6 @@ std::string draw_tree(const SectorStore& store) {
 
 SectorStore sorted_store(std::string_view capture) {
   SectorStore store = store_from(capture);
-  store.sort_sectors();
   EXPECT_TRUE(verify_store(store));
   return store;
 }
