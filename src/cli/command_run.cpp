@@ -17,8 +17,7 @@ std::string output_file_message(std::string_view action, std::string_view name) 
 }
 
 int print_run(const CommandRun& run) {
-  bool written =
-      std::fwrite(run.output.data(), 1, run.output.size(), stdout) == run.output.size();
+  bool written = std::fwrite(run.output.data(), 1, run.output.size(), stdout) == run.output.size();
   if (std::fflush(stdout) != 0 || !written) {
     // Said as korvaxen says it when its report to the console fails; the
     // status is what tells a script.

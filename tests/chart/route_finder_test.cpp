@@ -77,7 +77,8 @@ TEST(RouteFinderTest, EveryReasonHasItsLine) {
       {to_unknown,
        "No known route from 60 to 10: sector 10 has never been displayed, and no known warp "
        "leads to it.\n"},
-      {both_unknown, "No known route from 60 to 10: sectors 60 and 10 have never been displayed.\n"},
+      {both_unknown,
+       "No known route from 60 to 10: sectors 60 and 10 have never been displayed.\n"},
       {no_way, "No known route from 60 to 10: no chain of known warps leads from 60 to 10.\n"},
       {avoided,
        "No known route from 60 to 10: every chain of known warps from 60 to 10 passes a sector "

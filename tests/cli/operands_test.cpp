@@ -38,11 +38,10 @@ TEST(OperandsTest, SectorNumbersAreWholeNumbersFrom1To65535) {
 
 TEST(OperandsTest, ListsAreNumbersJoinedByCommas) {
   const std::vector<std::string> values = {"5", "6,7", "007,65535"};
-  EXPECT_EQ(sector_lists("--avoid", values),
-            (std::vector<std::uint16_t>{5, 6, 7, 7, 65535}));
+  EXPECT_EQ(sector_lists("--avoid", values), (std::vector<std::uint16_t>{5, 6, 7, 7, 65535}));
   EXPECT_TRUE(sector_lists("--avoid", {}).empty());
   const std::pair<std::vector<std::string>, std::string> bad[] = {
-      {{"5", "x"}, "x"}, {{"5,,6"}, ""}, {{"5,"}, ""}, {{",5"}, ""},
+      {{"5", "x"}, "x"}, {{"5,,6"}, ""},   {{"5,"}, ""}, {{",5"}, ""},
       {{""}, ""},        {{"5, 6"}, " 6"}, {{"0"}, "0"}, {{"4,65536"}, "65536"},
   };
   for (const auto& [given, piece] : bad) {

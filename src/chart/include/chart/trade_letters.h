@@ -9,8 +9,7 @@
 
 // The three goods, in the order of the letters.
 enum class Good : std::size_t { fuel_ore, organics, equipment };
-inline constexpr std::array<std::string_view, 3> GOOD_NAMES = {"fuel ore", "organics",
-                                                               "equipment"};
+inline constexpr std::array<std::string_view, 3> GOOD_NAMES = {"fuel ore", "organics", "equipment"};
 
 // A port's trade letters: 'B' (buys) or 'S' (sells) for each good.
 struct TradeLetters {
