@@ -16,6 +16,12 @@ struct CommandLine::Parser {
   // What was declared, by name, to word the mistakes in the options.
   std::vector<std::string> flags;
   std::map<std::string, std::pair<std::vector<std::string>*, int>> options;
+
+  // Parses `words`; the mistake that stops it, or "".
+  std::string read(std::span<const char* const> words);
+  // The mistake that CLI11 let through: an unknown option, an option short
+  // of values; or "".
+  std::string mistake_left() const;
 };
 
 namespace {
@@ -30,6 +36,48 @@ std::string needs_values(std::string_view name, int count) {
 }
 
 }  // namespace
+
+std::string CommandLine::Parser::read(std::span<const char* const> words) {
+  try {
+    app.parse(static_cast<int>(words.size()), words.data());
+    return "";
+  } catch (const CLI::ParseError& failure) {
+    // The mistakes that CLI11 finds, in the companions' words, found again
+    // by walking the words as CLI11 did; CLI11's own words for any other.
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      std::string_view word = words[i];
+      if (word == "--") break;
+      if (!starts_with_dashes(word)) continue;
+      std::size_t equals = word.find('=');
+      std::string name(word.substr(0, equals));
+      bool has_value = equals != std::string_view::npos;
+      if (has_value && std::ranges::find(flags, name) != flags.end()) {
+        return "option " + name + " takes no value.";
+      }
+      auto option = options.find(name);
+      if (option == options.end()) continue;
+      int count = option->second.second;
+      std::size_t wanted = static_cast<std::size_t>(count) - (has_value ? 1 : 0);
+      if (words.size() - 1 - i < wanted) return needs_values(name, count);
+      i += wanted;
+    }
+    return failure.what();
+  }
+}
+
+std::string CommandLine::Parser::mistake_left() const {
+  for (const std::string& word : app.remaining()) {
+    // The `--` that ended the options is kept among the extras.
+    if (word != "--") return "unknown option \"" + word + "\".";
+  }
+  for (const auto& [name, option] : options) {
+    // CLI11 lets the last option of the line have fewer values.
+    if (option.first->size() % static_cast<std::size_t>(option.second) != 0) {
+      return needs_values(name, option.second);
+    }
+  }
+  return "";
+}
 
 CommandLine::CommandLine(const Companion& companion)
     : companion_(companion), parser_(std::make_unique<Parser>()) {
@@ -67,54 +115,13 @@ CommandRun CommandLine::run(std::span<const char* const> args, const CommandBody
     std::vector<const char*> words(args.begin(), args.end());
     if (words.empty()) words.push_back(program.c_str());
 
-    std::string mistake;
-    try {
-      parser_->app.parse(static_cast<int>(words.size()), words.data());
-    } catch (const CLI::ParseError& failure) {
-      mistake = failure.what();
-      // The mistakes that CLI11 finds, in the companions' words; CLI11's own
-      // words for any other.
-      for (std::size_t i = 1; i < words.size(); ++i) {
-        std::string_view word = words[i];
-        if (word == "--") break;
-        if (!starts_with_dashes(word)) continue;
-        std::size_t equals = word.find('=');
-        std::string name(word.substr(0, equals));
-        bool has_value = equals != std::string_view::npos;
-        if (has_value && std::ranges::find(parser_->flags, name) != parser_->flags.end()) {
-          mistake = "option " + name + " takes no value.";
-          break;
-        }
-        auto option = parser_->options.find(name);
-        if (option == parser_->options.end()) continue;
-        std::size_t wanted = static_cast<std::size_t>(option->second.second) - (has_value ? 1 : 0);
-        if (words.size() - 1 - i < wanted) {
-          mistake = needs_values(name, option->second.second);
-          break;
-        }
-        i += wanted;
-      }
-    }
+    std::string mistake = parser_->read(words);
     if (mistake.empty()) {
       if (parser_->help) return {STATUS_DONE, std::string(companion_.usage), ""};
       if (parser_->version) {
-        return {STATUS_DONE, std::string(companion_.name) + " (KORVAXEN) " KORVAXEN_VERSION "\n",
-                ""};
+        return {STATUS_DONE, program + " (KORVAXEN) " KORVAXEN_VERSION "\n", ""};
       }
-      for (const std::string& word : parser_->app.remaining()) {
-        // The `--` that ended the options is kept among the extras.
-        if (word == "--") continue;
-        mistake = "unknown option \"" + word + "\".";
-        break;
-      }
-    }
-    if (mistake.empty()) {
-      for (const auto& [name, option] : parser_->options) {
-        // CLI11 lets the last option of the line have fewer values.
-        if (option.first->size() % static_cast<std::size_t>(option.second) != 0) {
-          mistake = needs_values(name, option.second);
-        }
-      }
+      mistake = parser_->mistake_left();
     }
     if (!mistake.empty()) return {STATUS_USAGE_ERROR, "", usage_with_mistake(companion_, mistake)};
     return body(parser_->operands);

@@ -50,6 +50,16 @@ struct LineCase {
   CommandRun run;
 };
 
+void expect_runs(std::span<const LineCase> cases) {
+  for (const LineCase& c : cases) {
+    CommandRun run = run_test_program(c.words);
+    std::string words = testing::PrintToString(c.words);
+    EXPECT_EQ(run.status, c.run.status) << words;
+    EXPECT_TRUE(same_bytes(c.run.output, run.output)) << words;
+    EXPECT_TRUE(same_bytes(c.run.messages, run.messages)) << words;
+  }
+}
+
 TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
   const LineCase cases[] = {
       {{}, {0, "avoid \npairs \noperands \n", ""}},
@@ -67,13 +77,7 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
        {0, "avoid \npairs \noperands [a][--safe][--help][-x][--]\n", ""}},
       {{"--", "--"}, {0, "avoid \npairs \noperands [--]\n", ""}},
   };
-  for (const LineCase& c : cases) {
-    CommandRun run = run_test_program(c.words);
-    std::string words = testing::PrintToString(c.words);
-    EXPECT_EQ(run.status, c.run.status) << words;
-    EXPECT_TRUE(same_bytes(c.run.output, run.output)) << words;
-    EXPECT_TRUE(same_bytes(c.run.messages, run.messages)) << words;
-  }
+  expect_runs(cases);
 }
 
 TEST(CommandLineTest, HelpAndVersionOnTheOutputWhereverAnOptionMayStand) {
@@ -86,13 +90,7 @@ TEST(CommandLineTest, HelpAndVersionOnTheOutputWhereverAnOptionMayStand) {
       {{"x", "--version", "y"}, {0, version, ""}},
       {{"--version", "--help"}, {0, std::string(USAGE), ""}},
   };
-  for (const LineCase& c : cases) {
-    CommandRun run = run_test_program(c.words);
-    std::string words = testing::PrintToString(c.words);
-    EXPECT_EQ(run.status, c.run.status) << words;
-    EXPECT_TRUE(same_bytes(c.run.output, run.output)) << words;
-    EXPECT_TRUE(same_bytes(c.run.messages, run.messages)) << words;
-  }
+  expect_runs(cases);
 }
 
 TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {

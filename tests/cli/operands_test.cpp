@@ -45,7 +45,8 @@ TEST(OperandsTest, ListsAreNumbersJoinedByCommas) {
       {{""}, ""},        {{"5, 6"}, " 6"}, {{"0"}, "0"}, {{"4,65536"}, "65536"},
   };
   for (const auto& [given, piece] : bad) {
-    EXPECT_EQ(mistake_of([&] { sector_lists("--avoid", given); }),
+    const std::vector<std::string>& values_given = given;  // a binding cannot be captured
+    EXPECT_EQ(mistake_of([&] { sector_lists("--avoid", values_given); }),
               "--avoid is given \"" + piece + "\", which is not a whole number from 1 to 65535.")
         << testing::PrintToString(given);
   }

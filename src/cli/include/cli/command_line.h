@@ -11,7 +11,9 @@
 //     line.flag("--safe", safe);
 //     return line.run(args, [&](std::span<const std::string> operands) { ... });
 //   }
-//   int main(int argc, char** argv) { return print_run(route_command({argv, argc})); }
+//   int main(int argc, char** argv) {
+//     return print_run(route_command(std::span<const char* const>(argv, argc)));
+//   }
 //
 // The command line follows the Unix habits: options and operands in any
 // order; `--` ends the options, so every word after it is an operand (a
