@@ -67,30 +67,45 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
 
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
-  # its paragraphs and list items as "*" items, signed by the maintainer.
+  # and one for a "## VERSION (unreleased)" heading above them, its
+  # paragraphs and list items as "*" items, signed by the maintainer. An
+  # unreleased version has no date of its own: it is signed with the date of
+  # the release it follows, so that the same sources still give the same
+  # package bytes.
   set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
   find_program(KORVAXEN_AWK awk REQUIRED)
   set(changelog_to_debian [=[
-    function close_entry() {
-      if (open) printf "\n -- %s  %s\n\n", maintainer, when
+    function close_entry(date) {
+      if (open) printf "\n -- %s  %s\n\n", maintainer, date
       open = 0
     }
-    /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
-      close_entry()
-      version = $2
-      gsub(/[][]/, "", version)
-      command = "date -u -R -d " $4
-      command | getline when
-      close(command)
+    function open_entry(version) {
       printf "%s (%s) unstable; urgency=medium\n\n", package, version
       open = 1
+    }
+    /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
+      command = "date -u -R -d " $4
+      command | getline day
+      close(command)
+      close_entry(unreleased ? day : when)
+      unreleased = 0
+      when = day
+      version = $2
+      gsub(/[][]/, "", version)
+      open_entry(version)
+      next
+    }
+    /^## [0-9][0-9.]* \(unreleased\)$/ {
+      close_entry(when)
+      open_entry($2)
+      unreleased = 1
       next
     }
     !open || /^$/ { next }
     /^- / { print "  * " substr($0, 3); next }
     /^  / { print "  " $0; next }
     { print "  * " $0 }
-    END { close_entry() }
+    END { close_entry(when != "" ? when : "Thu, 01 Jan 1970 00:00:00 +0000") }
   ]=])
   execute_process(
     COMMAND "${KORVAXEN_AWK}" -v package=korvaxen -v "maintainer=${KORVAXEN_MAINTAINER}"

@@ -11,9 +11,10 @@ if [ "${1:-}" = "--install" ]; then
   install=yes
   shift
 fi
-# The programs: the compilers and Graphviz, which draws korvaxen-map's
-# pictures (found through pkg-config).
-packages="cmake ninja-build g++ pkg-config libgraphviz-dev"
+# The programs: the compilers, Graphviz, which draws korvaxen-map's
+# pictures (found through pkg-config), and CLI11, the companions' option
+# parser (headers only, also for the Windows build).
+packages="cmake ninja-build g++ pkg-config libgraphviz-dev libcli11-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
   # which reads the SVG maps in theirs; the terminfo library and database,

@@ -1,36 +1,17 @@
 #include "map/map_command.h"
 
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <string>
 #include <utility>
 
-#include "capture/capture_reader.h"
+#include "cli/ascii.h"
+#include "cli/operands.h"
 #include "dot_writer.h"
 #include "map_graph.h"
 #include "map_render.h"
 #include "platform/platform.h"
-#include "store/sector_store.h"
 
 namespace {
-
-// A failure of the map file, in the words korvaxen uses for its report.
-std::string failure_message(std::string_view what, std::string_view path) {
-  std::string message = "\n\nERROR - Cannot ";
-  message += what;
-  message += " \"";
-  message += path;
-  message += "\"!\n\n";
-  return message;
-}
-
-std::string usage_with_mistake(std::string_view mistake) {
-  std::string text = "korvaxen-map: ";
-  text += mistake;
-  text += "\n\n";
-  text += MAP_USAGE;
-  return text;
-}
 
 std::string_view format_name(MapFormat format) {
   switch (format) {
@@ -46,15 +27,46 @@ std::string_view format_name(MapFormat format) {
   return "dot";
 }
 
-bool ends_with_folded(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  name.remove_prefix(name.size() - ending.size());
-  for (std::size_t i = 0; i < ending.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ending[i]) return false;
+// A picture that Graphviz could not lay out or draw, in korvaxen's words for
+// a file it cannot write: "Cannot draw map \"NAME\"".
+std::string draw_failure_message(std::string_view step, std::string_view path) {
+  std::string message = "\n\nERROR - Cannot ";
+  message += step;
+  message += " map \"";
+  message += path;
+  message += "\"!\n\n";
+  return message;
+}
+
+// Writes the map of `graph` into the file `path` in `format`.
+CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat format) {
+  // Opened before the drawing, which can take minutes: a map that cannot be
+  // written is told at once. Like a report, the map replaces a file of its
+  // name only once it is complete: a failed drawing leaves the old map as it
+  // was.
+  std::optional<platform::OutputFile> file =
+      platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
+  if (!file) return {STATUS_FAILED, "", output_file_message("open", path)};
+  std::string dot;
+  std::optional<Picture> picture;
+  std::string_view bytes;
+  if (format == MapFormat::dot) {
+    dot = render_dot(graph);
+    bytes = dot;
+  } else {
+    try {
+      picture.emplace(draw_map(graph, format_name(format)));
+    } catch (const DrawError& failure) {
+      return {STATUS_FAILED, "", draw_failure_message(failure.what(), path)};
+    }
+    bytes = picture->bytes();
   }
-  return true;
+  // A write that failed is not committed: the new file goes, the old stays.
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
+  if (!written || !file->commit()) {
+    return {STATUS_FAILED, "", output_file_message("write", path)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -64,77 +76,30 @@ std::optional<MapFormat> map_format(std::string_view name) {
                                                                 {".png", MapFormat::png},
                                                                 {".pdf", MapFormat::pdf},
                                                                 {".dot", MapFormat::dot}};
+  std::string lower = ascii_lower(name);
   for (auto [ending, format] : ENDINGS) {
-    if (ends_with_folded(name, ending)) return format;
+    if (lower.ends_with(ending)) return format;
   }
   return std::nullopt;
 }
 
-MapRun map_command(std::span<const char* const> args) {
-  if (args.size() != 3) {
-    std::size_t given = args.empty() ? 0 : args.size() - 1;
-    return {MAP_USAGE_ERROR, usage_with_mistake("2 arguments are needed, a capture and a map; " +
-                                                std::to_string(given) + " given.")};
-  }
-  std::string path = args[2];
-  std::optional<MapFormat> format = map_format(path);
-  if (!format) {
-    return {MAP_USAGE_ERROR,
-            usage_with_mistake("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.")};
-  }
-  if (*format != MapFormat::dot && !can_draw_pictures()) {
-    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + string.
-    std::string message = "korvaxen-map: this build writes .dot maps only, not .";
-    message += format_name(*format);
-    message += ": name the map with .dot and draw it with Graphviz's tools.\n";
-    return {MAP_USAGE_ERROR, message};
-  }
-
-  try {
-    SectorStore store;
-    scan_capture(store, args[1]);
-    store.sort_sectors();
-    MapGraph graph = describe_map(store);
-
-    // Opened before the drawing, which can take minutes: a map that cannot be
-    // written is told at once. Like a report, the map replaces a file of its
-    // name only once it is complete (platform::OutputFile): a failed drawing
-    // leaves the old map as it was.
-    std::optional<platform::OutputFile> file =
-        platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
-    if (!file) return {MAP_FAILED, failure_message("open output file", path)};
-    std::string dot;
-    std::optional<Picture> picture;
-    std::string_view bytes;
-    if (*format == MapFormat::dot) {
-      dot = render_dot(graph);
-      bytes = dot;
-    } else {
-      try {
-        picture.emplace(draw_map(graph, format_name(*format)));
-      } catch (const DrawError& failure) {
-        return {MAP_FAILED, failure_message(std::string(failure.what()) + " map", path)};
-      }
-      bytes = picture->bytes();
+CommandRun map_command(std::span<const char* const> args) {
+  CommandLine line(MAP_PROGRAM);
+  return line.run(args, [](std::span<const std::string> operands) -> CommandRun {
+    require_operands(operands, 2, "a capture and a map");
+    const std::string& path = operands[1];
+    std::optional<MapFormat> format = map_format(path);
+    if (!format) throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.");
+    if (*format != MapFormat::dot && !can_draw_pictures()) {
+      // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + string.
+      std::string message(MAP_PROGRAM.name);
+      message += ": this build writes .dot maps only, not .";
+      message += format_name(*format);
+      message += ": name the map with .dot and draw it with Graphviz's tools.\n";
+      return {STATUS_USAGE_ERROR, "", message};
     }
-    // A write that failed is not committed: the new file goes, the old stays.
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
-    if (!written || !file->commit()) {
-      return {MAP_FAILED, failure_message("write output file", path)};
-    }
-    return {MAP_WRITTEN, ""};
-  } catch (const CaptureError& failure) {
-    return {MAP_FAILED, failure.what()};
-  } catch (const std::bad_alloc&) {
-    return {MAP_FAILED, "\nOut of memory\n"};
-  }
-}
 
-int run_map(std::span<const char* const> args) {
-  MapRun run = map_command(args);
-  // Only messages go there, each with its own status: a message that cannot
-  // be printed leaves the status to tell.
-  std::fwrite(run.output.data(), 1, run.output.size(), stdout);
-  std::fflush(stdout);
-  return run.status;
+    SectorStore store = load_store(operands[0]);
+    return write_map(describe_map(store), path, *format);
+  });
 }

@@ -1,6 +1,7 @@
-// Everything korvaxen-route prints, in one place: the route's lines, the
-// messages of a route that cannot be found, the usage text and its mistakes.
-// Each function returns whole lines, each ended by a line feed.
+// What korvaxen-route prints of its own: the usage text and the route's
+// lines. The sector lines and the messages of a route that cannot be found
+// are the chart's (chart/sector_line.h, chart/route_finder.h), shared with
+// the other companions.
 #pragma once
 
 #include <cstdint>
@@ -8,39 +9,31 @@
 #include <string>
 #include <string_view>
 
-#include "route_finder.h"
+#include "cli/command_line.h"
 #include "store/sector_store.h"
 
-// The usage text, printed below the line that names the mistake.
 inline constexpr std::string_view ROUTE_USAGE =
-    "Usage: korvaxen-route <capture> <from> <to>\n"
+    "Usage: korvaxen-route [--safe] [--avoid N[,N...]]... <capture> <from> <to>\n"
     "\n"
     "  Shows the shortest way over the known warps of <capture>, the saved\n"
     "  screen text of a VOXTAN game, from sector <from> to sector <to>: one\n"
     "  line per sector, with its mines, fighters and port where they are\n"
-    "  known, then the number of warps. <from> and <to> are whole numbers\n"
-    "  from 1 to 65535.\n";
+    "  known, then the number of warps. <to> may be a sector that a known\n"
+    "  warp leads to but that was never displayed. Sector numbers are whole\n"
+    "  numbers from 1 to 65535.\n"
+    "\n"
+    "  --safe           pass no mined sector and no sector with fighters\n"
+    "                   that are not yours or your corporation's\n"
+    "  --avoid N[,N...] pass none of these sectors; may be given again\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "  <from> and <to> themselves are never avoided. -- ends the options.\n";
 
-// The line that names a wrong count of arguments; `given` does not count
-// the program's name.
-std::string wrong_count_mistake(std::size_t given);
+inline constexpr Companion ROUTE_PROGRAM = {"korvaxen-route", ROUTE_USAGE};
 
-// The line that names an argument that is not a sector number: `which` is
-// "<from>" or "<to>", `text` the argument as given.
-std::string bad_number_mistake(std::string_view which, std::string_view text);
-
-// A mistake's line, an empty line and the usage text.
-std::string usage_with_mistake(std::string_view mistake);
-
-// One line per sector of `route` (from its first sector to its last), then
-// the count of warps, e.g. "2 warps from 214 to 2".
+// One sector line per sector of `route` (from its first sector to its last;
+// a sector without a record in `store` is "unexplored"), then the count of
+// warps, e.g. "2 warps from 214 to 2". Each line ends with a line feed.
 // REQUIRES: `route` holds at least one sector.
-std::string route_lines(std::span<const SectorNode* const> route);
-
-// The line of one sector: its number as the warp tree writes it ("%03u"),
-// then, where known, whether it is mined, its fighters and its port.
-std::string sector_line(const SectorNode& sector);
-
-// The one line that says why there is no route from `from` to `to`.
-// REQUIRES: `problem` is not RouteProblem::none.
-std::string no_route_message(RouteProblem problem, std::uint16_t from, std::uint16_t to);
+std::string route_lines(const SectorStore& store, std::span<const std::uint16_t> route);

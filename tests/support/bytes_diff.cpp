@@ -169,7 +169,7 @@ std::string quoted(const std::string& word) {
 // Starts `program` with `args` and the given standard handles (all null:
 // those of this process's console) and returns its exit status.
 int run_program(const std::string& program, const std::vector<std::string>& args, HANDLE input,
-                HANDLE output) {
+                HANDLE output, HANDLE errors) {
   std::string command_line = quoted(program);
   for (const std::string& arg : args) {
     command_line += ' ';
@@ -182,7 +182,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input;
     startup.hStdOutput = output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = errors;
   }
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, redirected, 0, nullptr,
@@ -204,26 +204,33 @@ ProcessResult run_binary(const std::string& program, const std::vector<std::stri
                          const std::string& stdout_path) {
   TempDir scratch;
   std::string output_path = stdout_path.empty() ? scratch.path("stdout") : stdout_path;
+  std::string errors_path = scratch.path("stderr");
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                              OPEN_EXISTING, 0, nullptr);
-  HANDLE output =
-      CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  auto create = [&](const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE output = create(output_path);
+  HANDLE errors = create(errors_path);
   ProcessResult result;
-  if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
+  if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE ||
+      errors == INVALID_HANDLE_VALUE) {
     ADD_FAILURE() << "cannot open the standard streams for " << output_path;
   } else {
-    result.status = run_program(program, args, input, output);
+    result.status = run_program(program, args, input, output, errors);
   }
-  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
-  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+  for (HANDLE handle : {input, output, errors}) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
   if (stdout_path.empty()) result.output = read_file(output_path);
+  result.errors = read_file(errors_path);
   return result;
 }
 
 int run_korvaxen_binary_on_this_console(const std::vector<std::string>& args) {
-  return run_program(KORVAXEN_PROGRAM, args, nullptr, nullptr);
+  return run_program(KORVAXEN_PROGRAM, args, nullptr, nullptr, nullptr);
 }
 
 #else
@@ -232,6 +239,7 @@ ProcessResult run_binary(const std::string& program, const std::vector<std::stri
                          const std::string& stdout_path) {
   TempDir scratch;
   std::string output_path = stdout_path.empty() ? scratch.path("stdout") : stdout_path;
+  std::string errors_path = scratch.path("stderr");
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -242,6 +250,8 @@ ProcessResult run_binary(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   ProcessResult result;
@@ -254,6 +264,7 @@ ProcessResult run_binary(const std::string& program, const std::vector<std::stri
   }
   posix_spawn_file_actions_destroy(&actions);
   if (stdout_path.empty()) result.output = read_file(output_path);
+  result.errors = read_file(errors_path);
   return result;
 }
 

@@ -54,12 +54,14 @@ class TempDir {
 struct ProcessResult {
   int status = -1;     // exit status, or -1 when the process did not exit
   std::string output;  // what it wrote on its standard output
+  std::string errors;  // what it wrote on its standard error
 };
 
 // Runs the program file `program` with `args` (not including the program
 // name), its standard input empty, its standard output taken to
-// `stdout_path` when given, otherwise captured. The arguments reach the
-// program as given, blanks and quotes included.
+// `stdout_path` when given, otherwise captured, and its standard error
+// captured apart. The arguments reach the program as given, blanks and
+// quotes included.
 ProcessResult run_binary(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stdout_path = "");
 

@@ -1,0 +1,39 @@
+#include "chart/warp_search.h"
+
+#include <algorithm>
+#include <cassert>
+
+WarpReach::WarpReach(std::uint16_t start) : came_from_(65536, 0), distance_(65536, 0) {
+  came_from_[start] = start;
+  reached_.push_back(start);
+}
+
+std::vector<std::uint16_t> WarpReach::way_to(std::uint16_t number) const {
+  assert(reaches(number));
+  std::vector<std::uint16_t> way;
+  way.reserve(distance_[number] + 1);
+  for (; number != start(); number = came_from_[number]) way.push_back(number);
+  way.push_back(start());
+  std::reverse(way.begin(), way.end());
+  return way;
+}
+
+WarpReach search_warps(const SectorStore& store, std::uint16_t start, const SectorSet& avoid) {
+  WarpReach reach(start);
+  // The queue is the list of sectors reached: the first reaching of a sector
+  // is the one kept, and the list holds them in order of distance.
+  for (std::size_t next = 0; next < reach.reached_.size(); ++next) {
+    std::uint16_t number = reach.reached_[next];
+    if (next > 0 && avoid[number]) continue;
+    const SectorNode* sector = store.find_sector(number);
+    if (sector == nullptr) continue;
+    for (const WarpLink* warp = sector->warps_head; warp != nullptr; warp = warp->next) {
+      std::uint16_t target = warp->target_number;
+      if (reach.came_from_[target] != 0) continue;
+      reach.came_from_[target] = number;
+      reach.distance_[target] = reach.distance_[number] + 1;
+      reach.reached_.push_back(target);
+    }
+  }
+  return reach;
+}

@@ -1,0 +1,34 @@
+#include "cli/command_run.h"
+
+#include <cstdio>
+
+#include "capture/capture_reader.h"
+#include "report/report_stream.h"
+
+SectorStore load_store(const std::string& path) {
+  SectorStore store;
+  scan_capture(store, path);
+  store.sort_sectors();
+  return store;
+}
+
+std::string output_file_message(std::string_view action, std::string_view name) {
+  return report_error_message(action, name);
+}
+
+int print_run(const CommandRun& run) {
+  bool written = std::fwrite(run.output.data(), 1, run.output.size(), stdout) == run.output.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    // Said as korvaxen says it when its report to the console fails; the
+    // status is what tells a script.
+    std::string message = report_error_message("write", "con");
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fflush(stderr);
+    return STATUS_FAILED;
+  }
+  // Only messages go there, each with its status: a message that cannot be
+  // printed leaves the status to tell.
+  std::fwrite(run.messages.data(), 1, run.messages.size(), stderr);
+  std::fflush(stderr);
+  return run.status;
+}

@@ -1,0 +1,164 @@
+// The companions' shell in-process, through a companion of the tests' own:
+// where options and operands may stand, --help, --version, --, the mistakes
+// and the failures, each with its stream and status.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "support/bytes_diff.h"
+
+namespace {
+
+constexpr std::string_view USAGE = "Usage: korvaxen-test [--safe] [--avoid N] <a>...\n";
+constexpr Companion TEST_PROGRAM = {"korvaxen-test", USAGE};
+
+// What the test companion saw: its flag, its options and its operands, one
+// line each.
+CommandRun run_test_program(const std::vector<std::string>& words) {
+  std::vector<const char*> args = {"korvaxen-test"};
+  for (const std::string& word : words) args.push_back(word.c_str());
+  CommandLine line(TEST_PROGRAM);
+  bool safe = false;
+  std::vector<std::string> avoid;
+  std::vector<std::string> pairs;
+  line.flag("--safe", safe);
+  line.option("--avoid", avoid);
+  line.option("--pair", pairs, 2);
+  return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
+    auto listed = [](auto words) {
+      std::string text;
+      for (const std::string& word : words) text += "[" + word + "]";
+      return text + "\n";
+    };
+    return {STATUS_DONE,
+            std::string(safe ? "safe\n" : "") + "avoid " + listed(avoid) + "pairs " +
+                listed(pairs) + "operands " + listed(operands),
+            ""};
+  });
+}
+
+std::string mistake(const std::string& line) {
+  return "korvaxen-test: " + line + "\n\n" + std::string(USAGE);
+}
+
+struct LineCase {
+  std::vector<std::string> words;
+  CommandRun run;
+};
+
+void expect_runs(std::span<const LineCase> cases) {
+  for (const LineCase& c : cases) {
+    CommandRun run = run_test_program(c.words);
+    std::string words = testing::PrintToString(c.words);
+    EXPECT_EQ(run.status, c.run.status) << words;
+    EXPECT_TRUE(same_bytes(c.run.output, run.output)) << words;
+    EXPECT_TRUE(same_bytes(c.run.messages, run.messages)) << words;
+  }
+}
+
+TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
+  const LineCase cases[] = {
+      {{}, {0, "avoid \npairs \noperands \n", ""}},
+      {{"a", "b"}, {0, "avoid \npairs \noperands [a][b]\n", ""}},
+      {{"a", "--safe", "b", "--avoid", "5", "c", "--avoid=6,7"},
+       {0, "safe\navoid [5][6,7]\npairs \noperands [a][b][c]\n", ""}},
+      {{"--safe", "--safe", "--pair", "1", "2", "x", "--pair=3", "4"},
+       {0, "safe\navoid \npairs [1][2][3][4]\noperands [x]\n", ""}},
+      // A value is the next word, whatever it looks like.
+      {{"--avoid", "--safe", "--avoid", "-1"}, {0, "avoid [--safe][-1]\npairs \noperands \n", ""}},
+      // A word that begins with one hyphen and a digit, or is one hyphen,
+      // is an operand.
+      {{"-1", "-"}, {0, "avoid \npairs \noperands [-1][-]\n", ""}},
+      {{"a", "--", "--safe", "--help", "-x", "--"},
+       {0, "avoid \npairs \noperands [a][--safe][--help][-x][--]\n", ""}},
+      {{"--", "--"}, {0, "avoid \npairs \noperands [--]\n", ""}},
+  };
+  expect_runs(cases);
+}
+
+TEST(CommandLineTest, HelpAndVersionOnTheOutputWhereverAnOptionMayStand) {
+  const std::string version = "korvaxen-test (KORVAXEN) " KORVAXEN_VERSION "\n";
+  const LineCase cases[] = {
+      {{"--help"}, {0, std::string(USAGE), ""}},
+      {{"a", "b", "--help", "c"}, {0, std::string(USAGE), ""}},
+      {{"--help", "--frob"}, {0, std::string(USAGE), ""}},
+      {{"--version"}, {0, version, ""}},
+      {{"x", "--version", "y"}, {0, version, ""}},
+      {{"--version", "--help"}, {0, std::string(USAGE), ""}},
+  };
+  expect_runs(cases);
+}
+
+TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--frob"}, "unknown option \"--frob\"."},
+      {{"a", "-x", "b"}, "unknown option \"-x\"."},
+      {{"--he"}, "unknown option \"--he\"."},
+      {{"--frob", "--", "--avoid"}, "unknown option \"--frob\"."},
+      {{"a", "--avoid"}, "option --avoid needs a value."},
+      {{"--avoid", "1", "--avoid"}, "option --avoid needs a value."},
+      {{"--pair", "1"}, "option --pair needs 2 values."},
+      {{"--pair=1"}, "option --pair needs 2 values."},
+      {{"--pair", "1", "2", "--pair", "3"}, "option --pair needs 2 values."},
+      {{"--safe=yes"}, "option --safe takes no value."},
+      {{"--help=no"}, "option --help takes no value."},
+  };
+  for (const auto& [words, line] : cases) {
+    CommandRun run = run_test_program(words);
+    std::string printed = testing::PrintToString(words);
+    EXPECT_EQ(run.status, STATUS_USAGE_ERROR) << printed;
+    EXPECT_EQ(run.output, "") << printed;
+    EXPECT_TRUE(same_bytes(mistake(line), run.messages)) << printed;
+  }
+}
+
+TEST(CommandLineTest, TheBodysFailuresBecomeTheirMessages) {
+  const char* const args[] = {"korvaxen-test", "x"};
+  TempDir dir;
+  const std::string missing = dir.path("missing.cap");
+  struct FailureCase {
+    std::function<void()> fail;
+    CommandRun run;
+  };
+  const FailureCase cases[] = {
+      {[] { throw UsageError("<a> is wrong."); },
+       {STATUS_USAGE_ERROR, "", mistake("<a> is wrong.")}},
+      {[&] { load_store(missing); },
+       {STATUS_FAILED, "", "\n\nError - Cannot open file \"" + missing + "\"!\n\n"}},
+      {[&] { load_store(dir.path("")); },
+       {STATUS_FAILED, "", "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"}},
+      {[] { throw std::bad_alloc(); }, {STATUS_FAILED, "", "\nOut of memory\n"}},
+  };
+  for (const FailureCase& c : cases) {
+    CommandLine line(TEST_PROGRAM);
+    CommandRun run = line.run(args, [&](std::span<const std::string>) -> CommandRun {
+      c.fail();
+      return {};
+    });
+    EXPECT_EQ(run.status, c.run.status);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(same_bytes(c.run.messages, run.messages));
+  }
+}
+
+TEST(CommandLineTest, AStoreIsLoadedSorted) {
+  TempDir dir;
+  write_file(dir.path("c.cap"), "Sector: 30\n\nSector: 7\n\nSector: 12\n\n");
+  SectorStore store = load_store(dir.path("c.cap"));
+  std::vector<std::uint16_t> numbers;
+  for (const SectorNode& sector : store.sectors()) numbers.push_back(sector.number);
+  EXPECT_EQ(numbers, (std::vector<std::uint16_t>{7, 12, 30}));
+}
+
+TEST(CommandLineTest, OutputFileMessagesAreKorvaxens) {
+  EXPECT_EQ(output_file_message("open", "m.svg"),
+            "\n\nERROR - Cannot open output file \"m.svg\"!\n\n");
+  EXPECT_EQ(output_file_message("write", "con"),
+            "\n\nERROR - Cannot write output file \"con\"!\n\n");
+}
+
+}  // namespace
