@@ -8,7 +8,6 @@
 SectorStore load_store(const std::string& path) {
   SectorStore store;
   scan_capture(store, path);
-  store.sort_sectors();
   return store;
 }
 

@@ -46,5 +46,4 @@ struct MapGraph {
 
 // The graph of `store`. Two warps of one sector to the same target are one
 // warp. Only reads the store. Raises std::bad_alloc.
-// REQUIRES: the store is sorted (sort_sectors).
 MapGraph describe_map(const SectorStore& store);

@@ -13,9 +13,7 @@
 namespace {
 
 MapGraph graph_of(std::string_view capture) {
-  SectorStore store = store_from(capture);
-  store.sort_sectors();
-  return describe_map(store);
+  return describe_map(store_from(capture));
 }
 
 // One line per sector, "7 port planet fighters ships mined" with the flags

@@ -35,7 +35,8 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The store of the capture at `path`, read whole and sorted by number.
+// The store of the capture at `path`, read whole (its list in ascending
+// order of number).
 // Raises CaptureError (capture/capture_reader.h) when the capture cannot be
 // opened or read, std::bad_alloc when storage runs out; CommandLine::run
 // turns both into their messages, status 3.
