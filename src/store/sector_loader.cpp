@@ -228,9 +228,10 @@ void SectorLoader::apply_part(std::size_t part, std::string_view batch, std::siz
 void SectorLoader::finish() {
   if (finished_) return;
   finished_ = true;
-  // Every warp gets its target, walking the records in number order. They
-  // lie in memory in no such order, so the walk asks for them, and then for
-  // their first warps, a few records ahead.
+  // One walk over the index in number order gives every warp its target and
+  // links the list as sort_sectors() would. The records lie in memory in no
+  // such order, so the walk asks for them, and then for their first warps,
+  // a few records ahead.
   const auto& index = storage_.index;
   constexpr std::size_t RECORDS_AHEAD = 16;
   constexpr std::size_t FIRST_WARPS_AHEAD = 8;
@@ -247,6 +248,7 @@ void SectorLoader::finish() {
     }
   };
   for (std::size_t i = 0; i < RECORDS_AHEAD; ++i) meet();
+  SectorNode* last = nullptr;
   for (std::size_t done = 0; done < met; ++done) {
     SectorNode* node = ahead[done % RECORDS_AHEAD];
     meet();
@@ -256,6 +258,19 @@ void SectorLoader::finish() {
     for (WarpLink* link = node->warps_head; link != nullptr; link = link->next) {
       link->target = index[link->target_number];
     }
+    node->prev = last;
+    if (last != nullptr) {
+      last->next = node;
+    } else {
+      store_.head_ = node;
+    }
+    last = node;
   }
-  store_.sort_sectors();
+  if (last != nullptr) {
+    last->next = nullptr;
+  } else {
+    store_.head_ = nullptr;
+  }
+  store_.tail_ = last;
+  store_.size_ = met;
 }

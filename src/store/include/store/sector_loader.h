@@ -67,8 +67,9 @@ class SectorLoader {
   // batch.
   std::size_t failed_at(std::size_t part = 0) const;
 
-  // Sets every warp's target, sorts the list and gives the store back. The
-  // loader takes nothing more. Never fails.
+  // Sets every warp's target and links the list in ascending order of
+  // number, in one walk over the index, and gives the store back. The loader
+  // takes nothing more. Never fails.
   void finish();
 
  private:

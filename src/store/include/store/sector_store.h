@@ -85,9 +85,10 @@ class SectorStore {
 
   // Links the list in ascending order of number, in one pass over the index,
   // and counts it. Only the links, the list ends and the count change; no
-  // record moves in memory, so every target stays valid. A loader calls it
-  // as the last step of its loading, so a store is always in that order
-  // when anyone else sees it. Never fails.
+  // record moves in memory, so every target stays valid. A loader leaves
+  // the list in that order as the last step of its loading, so a store is
+  // always in that order when anyone else sees it, and this changes nothing.
+  // Never fails.
   void sort_sectors();
 
   // The records in list order: `for (const SectorNode& node : store.sectors())`.
@@ -96,7 +97,7 @@ class SectorStore {
 
  private:
   // The loader builds the store: it takes records and warps from the
-  // storage, and sets the targets and sorts the list when it ends.
+  // storage, and sets the targets and links the list when it ends.
   friend class SectorLoader;
   struct Storage;
 
