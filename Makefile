@@ -10,6 +10,10 @@
 #                   Debian package, the Windows build under wine
 #   make test-all   every test, as CI runs them
 #
+# The test targets print only the failing tests, with their output, and one
+# line of summary; CTest's log holds every test's output. JOBS (default: the
+# number of cores) is how many compilers and tests run at once.
+#
 # A build folder is configured once, quietly (only CMake's warnings and errors
 # are shown); after that the build itself runs CMake again when a
 # CMakeLists.txt changes. With KORVAXEN_WARNINGS_AS_ERRORS=ON in the
@@ -62,14 +66,16 @@ run: build/release/build.ninja
 debug: build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 
-test: debug
-	ctest --preset quick -j $(JOBS)
+# The tests build quietly and print only the failures, with their output,
+# and a line of summary (scripts/run-tests.sh).
+test: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset quick -j $(JOBS)
 
-test-slow: debug
-	ctest --preset slow -j $(JOBS)
+test-slow: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset slow -j $(JOBS)
 
-test-all: debug
-	ctest --preset debug -j $(JOBS)
+test-all: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset debug -j $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -36,7 +36,7 @@ build/windows/build.ninja: | windows-deps
 windows: build/windows/.built
 
 test-windows: windows
-	ctest --preset windows -j $(JOBS)
+	@scripts/run-tests.sh build/windows --preset windows -j $(JOBS)
 
 package: package-windows
 
