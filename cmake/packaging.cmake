@@ -22,14 +22,16 @@
 include(GNUInstallDirs)
 
 set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
-# The pages of the companion programs, korvaxen-route and korvaxen-map,
-# installed, packaged and checked like korvaxen's.
+# The pages of the companion programs, installed, packaged (in the Debian
+# package compressed, in the Windows zip as text) and checked like
+# korvaxen's: a new companion's page is one more line here.
 set(KORVAXEN_COMPANION_PAGES
   "${PROJECT_SOURCE_DIR}/doc/korvaxen-route.1"
   "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1")
+set(KORVAXEN_PAGES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES})
 
 if(NOT WIN32)
-  install(FILES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES}
+  install(FILES ${KORVAXEN_PAGES}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT manual)
 endif()
@@ -39,21 +41,13 @@ endif()
 find_program(KORVAXEN_GZIP gzip)
 if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
-  set(compressed_page "${debian_dir}/korvaxen.1.gz")
   set(compressed_changelog "${debian_dir}/changelog.gz")
   file(MAKE_DIRECTORY "${debian_dir}")
 
   # gzip -9n: best compression and no name or time stamp inside, so the same
   # sources give the same package bytes.
-  add_custom_command(
-    OUTPUT "${compressed_page}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${KORVAXEN_MANUAL_PAGE}" "${debian_dir}/korvaxen.1"
-    COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/korvaxen.1"
-    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
-    COMMENT "Compressing the manual page for the package"
-    VERBATIM)
-  set(compressed_companion_pages "")
-  foreach(page IN LISTS KORVAXEN_COMPANION_PAGES)
+  set(compressed_pages "")
+  foreach(page IN LISTS KORVAXEN_PAGES)
     get_filename_component(page_name "${page}" NAME)
     add_custom_command(
       OUTPUT "${debian_dir}/${page_name}.gz"
@@ -62,12 +56,15 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
       DEPENDS "${page}"
       COMMENT "Compressing the manual page ${page_name} for the package"
       VERBATIM)
-    list(APPEND compressed_companion_pages "${debian_dir}/${page_name}.gz")
+    list(APPEND compressed_pages "${debian_dir}/${page_name}.gz")
   endforeach()
 
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
   # its paragraphs and list items as "*" items, signed by the maintainer.
+  # A heading "## VERSION (unreleased)" opens an entry of the distribution
+  # UNRELEASED, dated when the build is configured, if it names the version
+  # being built; the package of an earlier version leaves it out.
   set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
   find_program(KORVAXEN_AWK awk REQUIRED)
   set(changelog_to_debian [=[
@@ -75,15 +72,23 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
       if (open) printf "\n -- %s  %s\n\n", maintainer, when
       open = 0
     }
-    /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
-      close_entry()
-      version = $2
-      gsub(/[][]/, "", version)
-      command = "date -u -R -d " $4
+    function open_entry(entry_version, distribution, date) {
+      command = "date -u -R" (date == "" ? "" : " -d " date)
       command | getline when
       close(command)
-      printf "%s (%s) unstable; urgency=medium\n\n", package, version
+      printf "%s (%s) %s; urgency=medium\n\n", package, entry_version, distribution
       open = 1
+    }
+    /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
+      close_entry()
+      entry_version = $2
+      gsub(/[][]/, "", entry_version)
+      open_entry(entry_version, "unstable", $4)
+      next
+    }
+    /^## [0-9.]+ \(unreleased\)$/ {
+      close_entry()
+      if ($2 == version) open_entry(version, "UNRELEASED", "")
       next
     }
     !open || /^$/ { next }
@@ -94,6 +99,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   ]=])
   execute_process(
     COMMAND "${KORVAXEN_AWK}" -v package=korvaxen -v "maintainer=${KORVAXEN_MAINTAINER}"
+      -v "version=${PROJECT_VERSION}"
       "${changelog_to_debian}" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     OUTPUT_FILE "${debian_dir}/changelog.Debian"
     RESULT_VARIABLE changelog_status)
@@ -110,7 +116,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     COMMENT "Compressing the change log for the package"
     VERBATIM)
   add_custom_target(korvaxen_package_files ALL
-    DEPENDS "${compressed_page}" ${compressed_companion_pages} "${compressed_changelog}")
+    DEPENDS ${compressed_pages} "${compressed_changelog}")
 
   # The copyright file: the notice and the whole MIT licence.
   file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_text)
@@ -121,11 +127,17 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/LICENSE")
 
-  install(FILES "${compressed_page}" ${compressed_companion_pages}
+  install(FILES ${compressed_pages}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES "${debian_dir}/copyright" "${compressed_changelog}"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvaxen"
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  # What lintian is told to accept, each tag with its reason
+  # (scripts/test-package.sh runs lintian on the package).
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/korvaxen.lintian-overrides"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+    RENAME korvaxen
     COMPONENT debian EXCLUDE_FROM_ALL)
 
   set(CPACK_GENERATOR "DEB")
@@ -137,6 +149,9 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
   set(CPACK_STRIP_FILES ON)
+  # After CPack's strip, the compilers' version notes (.comment) go too.
+  set(CPACK_KORVAXEN_STRIP "${CMAKE_STRIP}")
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/strip-comments.cmake")
   # One package holding the program and the Debian files, nothing else.
   set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"

@@ -16,8 +16,9 @@ fi
 packages="cmake ninja-build g++ pkg-config libgraphviz-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
-  # which reads the SVG maps in theirs.
-  packages="$packages libgtest-dev groff-base man-db librsvg2-bin"
+  # which reads the SVG maps in theirs; lintian, which checks the Debian
+  # package in its test.
+  packages="$packages libgtest-dev groff-base man-db librsvg2-bin lintian"
   shift
 fi
 
