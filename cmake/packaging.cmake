@@ -193,9 +193,13 @@ endif()
 #   cpack --config build/windows/CPackConfig.cmake -G ZIP   (cpack --preset windows-zip)
 #       korvaxen-<version>-windows-x86_64.zip: one folder of that name holding
 #       every program installed with install(TARGETS ...) (korvaxen.exe and
-#       its companions), the manual as plain text (korvaxen.txt), README.txt
-#       and LICENSE.txt, every text in CR LF. The windows preset installs the
-#       programs into that folder itself (CMAKE_INSTALL_BINDIR is ".").
+#       its companions), each manual page as plain text (korvaxen.txt,
+#       korvaxen-route.txt, ...), the players' README (README.txt, made from
+#       README.md by scripts/players-readme.sh), LICENSE.txt, how to draw a
+#       .dot map (map-pictures.txt, from doc/map-pictures.txt) and
+#       examples/sample.cap as it is; every text in CR LF. The windows preset
+#       installs the programs into that folder itself (CMAKE_INSTALL_BINDIR
+#       is "."). scripts/test-windows-zip.sh checks the zip.
 
 if(WIN32)
   find_program(KORVAXEN_GROFF groff)
@@ -206,17 +210,29 @@ if(WIN32)
   file(MAKE_DIRECTORY "${windows_text_dir}")
   # Every line of a text ends in CR LF, also one that did already.
   set(crlf [=[s/\r*$/\r/]=])
-  # The manual without bold, underline or colour; the bullets that grotty
-  # still draws by overstriking ("+", backspace, "o") keep only the "o".
+  # The manual pages without bold, underline or colour; the bullets that
+  # grotty still draws by overstriking ("+", backspace, "o") keep only the "o".
+  set(windows_texts "")
+  foreach(page IN LISTS KORVAXEN_PAGES)
+    get_filename_component(name "${page}" NAME_WE)
+    add_custom_command(
+      OUTPUT "${windows_text_dir}/${name}.txt"
+      COMMAND sh -c [=["$1" -man -Tascii -P-c -P-b -P-u "$2" >"$3.lf" && [ -s "$3.lf" ] && sed "s/.\x08//g; $4" "$3.lf" >"$3" && rm "$3.lf"]=]
+        sh "${KORVAXEN_GROFF}" "${page}" "${windows_text_dir}/${name}.txt" "${crlf}"
+      DEPENDS "${page}"
+      COMMENT "Rendering the manual page ${name} as text for the Windows zip"
+      VERBATIM)
+    list(APPEND windows_texts "${windows_text_dir}/${name}.txt")
+  endforeach()
   add_custom_command(
-    OUTPUT "${windows_text_dir}/korvaxen.txt"
-    COMMAND sh -c [=["$1" -man -Tascii -P-c -P-b -P-u "$2" >"$3.lf" && [ -s "$3.lf" ] && sed "s/.\x08//g; $4" "$3.lf" >"$3" && rm "$3.lf"]=]
-      sh "${KORVAXEN_GROFF}" "${KORVAXEN_MANUAL_PAGE}" "${windows_text_dir}/korvaxen.txt" "${crlf}"
-    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
-    COMMENT "Rendering the manual as text for the Windows zip"
+    OUTPUT "${windows_text_dir}/README.txt"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+      "${PROJECT_SOURCE_DIR}/README.md" "${windows_text_dir}/README.txt"
+    DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+    COMMENT "Writing the players' README for the Windows zip"
     VERBATIM)
-  set(windows_texts "${windows_text_dir}/korvaxen.txt")
-  foreach(document IN ITEMS README.md LICENSE)
+  list(APPEND windows_texts "${windows_text_dir}/README.txt")
+  foreach(document IN ITEMS LICENSE doc/map-pictures.txt)
     get_filename_component(stem "${document}" NAME_WE)
     add_custom_command(
       OUTPUT "${windows_text_dir}/${stem}.txt"
@@ -228,6 +244,8 @@ if(WIN32)
   endforeach()
   add_custom_target(korvaxen_windows_texts ALL DEPENDS ${windows_texts})
   install(FILES ${windows_texts} DESTINATION .)
+  # The example capture, byte for byte: the README's commands name it.
+  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap" DESTINATION examples)
 
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_NAME "korvaxen")
