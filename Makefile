@@ -44,13 +44,17 @@ build/%/build.ninja: CMakePresets.json | deps
 	@cmake --preset $* --log-level=WARNING >build/$*-configure.log
 	@touch $@
 
+# What a build says when all is well: nothing to do, or CMake's lines of a
+# configure run again.
+ROUTINE := ninja: no work to do\.|-- (Configuring|Generating) done|-- Build files have been written to: .*
+
 # Builds all of build/PRESET: nothing is shown when it is up to date, only the
 # compilers' messages otherwise. The file is touched whenever the build did
 # something, so that what is made of the build (an installation, a package)
 # is made again only then.
 build/%/.built: build/%/build.ninja FORCE
 	@out=$$(cd build/$* && ninja --quiet -j $(JOBS) 2>&1); status=$$?; \
-	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vx 'ninja: no work to do.'; \
+	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vxE "$(ROUTINE)"; \
 	[ $$status -eq 0 ] || exit $$status; \
 	case "$$out" in *"ninja: no work to do."*) [ -f $@ ] || touch $@ ;; *) touch $@ ;; esac
 
@@ -59,7 +63,7 @@ build: build/release/.built
 # The program alone, quietly, then its report and nothing else.
 run: build/release/build.ninja
 	@out=$$(cd build/release && ninja --quiet -j $(JOBS) korvaxen 2>&1); status=$$?; \
-	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vx 'ninja: no work to do.'; \
+	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vxE "$(ROUTINE)"; \
 	[ $$status -eq 0 ]
 	@build/release/korvaxen "$(CAPTURE)" $(if $(REPORT),"$(REPORT)")
 
