@@ -23,16 +23,17 @@ shift
 # test's line. Lines that are neither a passing test nor CTest's framing
 # (a missing test program, an error of CTest itself) are shown as they come.
 ctest --output-on-failure "$@" 2>&1 | awk -v logfile="$build/Testing/Temporary/LastTest.log" '
-  # Blank lines in the output of a failure wait for the next line shown, so that
-  # none trail it; one blank line sets each failure off from the one before.
+  # Blank lines in the output of a failure wait for the next line shown, so
+  # that none trail it; one blank line sets each failure off from the last.
   function show(line) {
     for (; blanks > 0; blanks--) print ""
     print line
   }
   /^Test project / { next }
   /^ *Start +[0-9]+: / { showing = 0; next }
+  # A skipped test fails nothing; CTest names it at the end.
   /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-    showing = $0 !~ / Passed +[0-9.]+ sec$/
+    showing = $0 !~ /( Passed|\*\*\*Skipped) +[0-9.]+ sec$/
     blanks = 0
     if (showing) {
       if (failures++) print ""
