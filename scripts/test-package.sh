@@ -25,29 +25,8 @@
 # refused when a korvaxen package is installed already.
 set -u
 
-prog=${0##*/}
-root=$(cd "$(dirname "$0")/.." && pwd)
-
-# The programs the package ships, each with its manual page.
-programs=(korvaxen korvaxen-route korvaxen-map)
-
-failures=0
-pass() { printf 'ok   - %s\n' "$1"; }
-fail() {
-  printf 'FAIL - %s\n' "$1"
-  failures=$((failures + 1))
-}
-# check DESCRIPTION COMMAND...: passes when the command succeeds.
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-die() {
-  echo "$prog: $*" >&2
-  exit 2
-}
-indent() { sed 's/^/       /'; }
+# pass, fail, check, die, indent and finish; root, version, programs, scratch.
+source "$(dirname "$0")/checks.sh"
 
 for tool in dpkg-deb dpkg gzip cmp diff; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is needed"
@@ -67,14 +46,9 @@ else
 fi
 [[ -f $deb ]] || die "no package at $deb (run make package)"
 
-version=$(sed -n 's/^project(korvaxen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ -n $version ]] || die "no version in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
 expected_report=$root/tests/data/example_sample.report
 capture=$root/examples/sample.cap
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvaxen-package.XXXXXX") || die "no scratch folder"
-trap 'rm -rf "$scratch"' EXIT
 
 echo "Checking $deb"
 
@@ -290,8 +264,4 @@ else
   echo "skip - dpkg -i and dpkg -r (run as root with KORVAXEN_DPKG_INSTALL=1)"
 fi
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "The package is good."
+finish "The package"

@@ -15,38 +15,13 @@
 # Windows build's own tests (ctest --preset windows).
 set -u
 
-prog=${0##*/}
-root=$(cd "$(dirname "$0")/.." && pwd)
+# pass, fail, check, die, indent and finish; root, version, programs, scratch.
+source "$(dirname "$0")/checks.sh"
 
-# The programs the zip ships, each with its manual page.
-programs=(korvaxen korvaxen-route korvaxen-map)
-
-failures=0
-pass() { printf 'ok   - %s\n' "$1"; }
-fail() {
-  printf 'FAIL - %s\n' "$1"
-  failures=$((failures + 1))
-}
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-die() {
-  echo "$prog: $*" >&2
-  exit 2
-}
-indent() { sed 's/^/       /'; }
-
-version=$(sed -n 's/^project(korvaxen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ -n $version ]] || die "no version in CMakeLists.txt"
 folder=korvaxen-$version-windows-x86_64
 zip=${1:-$root/build/package/$folder.zip}
 [[ -f $zip ]] || die "no zip at $zip (run make package-windows)"
 zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvaxen-zip.XXXXXX") || die "no scratch folder"
-trap 'rm -rf "$scratch"' EXIT
 
 echo "Checking $zip"
 check "file name is $folder.zip" test "$(basename "$zip")" = "$folder.zip"
@@ -102,8 +77,4 @@ check "map-pictures.txt is doc/map-pictures.txt in CR LF" \
 check "examples/sample.cap is the sample, byte for byte" \
   cmp -s "$top/examples/sample.cap" "$root/examples/sample.cap"
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "The zip is good."
+finish "The zip"
