@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the checks of the packages share (scripts/test-package.sh and
 # scripts/test-windows-zip.sh source it): one line per check, "ok   - ..."
 # or "FAIL - ...", and the tally at the end. Sets root (the clone), version
@@ -13,7 +14,9 @@
 prog=${0##*/}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# The programs the packages ship, each with its manual page.
+# The programs the packages ship, each with its manual page (read by the
+# scripts that source this file).
+# shellcheck disable=SC2034
 programs=(korvaxen korvaxen-route korvaxen-map)
 
 failures=0

@@ -26,6 +26,7 @@
 set -u
 
 # pass, fail, check, die, indent and finish; root, version, programs, scratch.
+# shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 for tool in dpkg-deb dpkg gzip cmp diff; do

@@ -16,6 +16,7 @@
 set -u
 
 # pass, fail, check, die, indent and finish; root, version, programs, scratch.
+# shellcheck source-path=SCRIPTDIR source=checks.sh
 source "$(dirname "$0")/checks.sh"
 
 folder=korvaxen-$version-windows-x86_64
@@ -49,6 +50,8 @@ top=$scratch/zip/$folder
 
 # crlf_is FILE SOURCE: FILE is SOURCE with every line ending in CR LF.
 crlf_is() { sed 's/\r*$/\r/' "$2" | cmp -s - "$1"; }
+# lacks PATTERN FILE: FILE is there and no line of it matches PATTERN.
+lacks() { [[ -f $2 ]] && ! grep -q "$1" "$2"; }
 # every_line_crlf FILE: no line of FILE ends in a line feed alone.
 every_line_crlf() { [[ -s $1 ]] && ! grep -q $'[^\r]$\|^$' "$1"; }
 
@@ -58,7 +61,7 @@ for program in "${programs[@]}"; do
   text=$top/$program.txt
   check "$program.txt: every line ends in CR LF" every_line_crlf "$text"
   check "$program.txt: plain text, no overstriking or escape sequences" \
-    bash -c '! grep -q $'"'"'[\x08\x1b]'"'"' "$1"' sh "$text"
+    lacks $'[\x08\x1b]' "$text"
   check "$program.txt: its NAME line" grep -qs "^ *$program - [a-z]" "$text"
 done
 
@@ -68,8 +71,8 @@ check "README.txt: opens with the title of README.md" \
   test "$(head -n 1 "$readme" 2>/dev/null)" = $'# KORVAXEN\r'
 check "README.txt: the part For players" grep -q $'^## For players\r$' "$readme"
 check "README.txt: how to read a report" grep -q $'^### The report\r$' "$readme"
-check "README.txt: nothing of the part For developers" \
-  bash -c '! grep -q -e "For developers" -e "^### Building and testing" -e "<!--" "$1"' sh "$readme"
+check "README.txt: nothing of the part For developers, no HTML comment" \
+  lacks 'For developers\|^### Building and testing\|<!--' "$readme"
 
 check "LICENSE.txt is LICENSE in CR LF" crlf_is "$top/LICENSE.txt" "$root/LICENSE"
 check "map-pictures.txt is doc/map-pictures.txt in CR LF" \
