@@ -12,6 +12,10 @@
 #                   Debian package, the Windows build under wine
 #   make test-all   every test, as CI runs them
 #
+# The test targets print only the failing tests, with their output, and one
+# line of summary; CTest's log holds every test's output. JOBS (default: the
+# number of cores) is how many compilers and tests run at once.
+#
 # A build folder is configured once, quietly (only CMake's warnings and errors
 # are shown); after that the build itself runs CMake again when a
 # CMakeLists.txt changes. With KORVAXEN_WARNINGS_AS_ERRORS=ON in the
@@ -42,13 +46,17 @@ build/%/build.ninja: CMakePresets.json | deps
 	@cmake --preset $* --log-level=WARNING >build/$*-configure.log
 	@touch $@
 
+# What a build says when all is well: nothing to do, or CMake's lines of a
+# configure run again.
+ROUTINE := ninja: no work to do\.|-- (Configuring|Generating) done|-- Build files have been written to: .*
+
 # Builds all of build/PRESET: nothing is shown when it is up to date, only the
 # compilers' messages otherwise. The file is touched whenever the build did
 # something, so that what is made of the build (an installation, a package)
 # is made again only then.
 build/%/.built: build/%/build.ninja FORCE
 	@out=$$(cd build/$* && ninja --quiet -j $(JOBS) 2>&1); status=$$?; \
-	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vx 'ninja: no work to do.'; \
+	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vxE "$(ROUTINE)"; \
 	[ $$status -eq 0 ] || exit $$status; \
 	case "$$out" in *"ninja: no work to do."*) [ -f $@ ] || touch $@ ;; *) touch $@ ;; esac
 
@@ -57,21 +65,23 @@ build: build/release/.built
 # The program alone, quietly, then its report and nothing else.
 run: build/release/build.ninja
 	@out=$$(cd build/release && ninja --quiet -j $(JOBS) korvaxen 2>&1); status=$$?; \
-	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vx 'ninja: no work to do.'; \
+	[ -z "$$out" ] || printf '%s\n' "$$out" | grep -vxE "$(ROUTINE)"; \
 	[ $$status -eq 0 ]
 	@build/release/korvaxen "$(CAPTURE)" $(if $(REPORT),"$(REPORT)")
 
 debug: build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 
-test: debug
-	ctest --preset quick -j $(JOBS)
+# The tests build quietly and print only the failures, with their output,
+# and a line of summary (scripts/run-tests.sh).
+test: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset quick -j $(JOBS)
 
-test-slow: debug
-	ctest --preset slow -j $(JOBS)
+test-slow: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset slow -j $(JOBS)
 
-test-all: debug
-	ctest --preset debug -j $(JOBS)
+test-all: build/debug/.built
+	@scripts/run-tests.sh build/debug --preset debug -j $(JOBS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -5,40 +5,56 @@
 #
 # Generates the synthetic captures it needs under BUILD_DIR/data (once: the
 # generator is deterministic, so a capture whose parameters are unchanged is
-# kept), then times, best of BENCH_RUNS rounds (default 5) in which each
-# command runs once in turn, with the inputs in the page cache and, before
-# each run, its output file removed and the page cache written back:
+# kept), then times with hyperfine, each command's least time of BENCH_RUNS
+# runs (default 5) after a warm-up run, with the inputs in the page cache
+# and, before each run, untimed (hyperfine's --prepare), its output file
+# removed and the page cache written back:
 #   - the I/O limit: `wc -l` of the capture plus `cat` of the report it gives;
 #   - korvaxen on 1,000,000 displays over all 65535 sectors (goal 1: at most
 #     2 times the I/O limit) and on 2,000,000 over the same sectors (goal 2:
 #     at most 2.2 times as long; goal 3: peak memory within 10%);
 #   - korvaxen on a 4 MB capture of 5000 sectors (goal 4: at most 2 times its
-#     own I/O limit, which is where the fixed costs show);
+#     own I/O limit, which is where the fixed costs show), four times as many
+#     runs, since they take milliseconds;
 #   - korvaxen on the 1M capture's displays as a colour terminal logs them
 #     (goal 5: at most 2 times the plain 1M run);
-# and runs the Google Benchmark programs (medians of three repetitions; the
-# complexity fits use every repetition); then times the companion programs:
+# measures the peak resident memory of each korvaxen run apart from the
+# timing, as GNU time reports it (the largest of BENCH_MEMORY_RUNS runs,
+# default 3; the maps' in their timed runs, which take seconds); runs the Google Benchmark programs (medians of three
+# repetitions; the complexity fits use every repetition); then times the
+# companion programs, best of BENCH_COMPANION_RUNS (default 2):
 #   - korvaxen-route across capture 1M, against korvaxen on it (one search:
 #     about the time the capture takes to read);
-#   - korvaxen-map on 3000 sectors in each picture format (goal: at most 10 s
-#     each), best of BENCH_COMPANION_RUNS (default 2), and with
+#   - the maps: bench/map_bench.sh BUILD_DIR when it is there (the full
+#     universe against Graphviz's own sfdp; what it prints goes to the
+#     results too), and otherwise korvaxen-map on
+#     3000 sectors in each picture format (goal: at most 10 s each), and with
 #     BENCH_FULL_MAP=1 once on all 65535 sectors as SVG, which takes minutes.
-# The figures also go to BUILD_DIR/bench-results.txt.
+# The figures also go to BUILD_DIR/bench-results.txt, hyperfine's own
+# exports (every run's time) to BUILD_DIR/hyperfine/*.json.
 set -euo pipefail
 
 build=${1:-build/bench}
 runs=${BENCH_RUNS:-5}
+memory_runs=${BENCH_MEMORY_RUNS:-3}
+companion_runs=${BENCH_COMPANION_RUNS:-2}
+here=$(cd "$(dirname "$0")" && pwd)
 korvaxen=$build/korvaxen
-gen=$build/bench/gen_capture
-timed=$build/bench/timed_run
-data=$build/data
-results=$build/bench-results.txt
-mkdir -p "$data"
-
 route=$build/korvaxen-route
 map=$build/korvaxen-map
-for tool in "$korvaxen" "$route" "$map" "$gen" "$timed"; do
+gen=$build/bench/gen_capture
+data=$build/data
+exports=$build/hyperfine
+results=$build/bench-results.txt
+gnu_time=/usr/bin/time
+mkdir -p "$data" "$exports"
+
+for tool in "$korvaxen" "$route" "$map" "$gen"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench)" >&2; exit 1; }
+done
+for tool in hyperfine python3 "$gnu_time"; do
+  command -v "$tool" >/dev/null ||
+    { echo "missing $tool: scripts/check-deps.sh hyperfine python3 time names its package" >&2; exit 1; }
 done
 
 # generate NAME GENERATOR-ARGUMENTS...: BUILD_DIR/data/NAME.cap, made again
@@ -55,28 +71,95 @@ generate() {
   echo "$*" >"$stamp"
 }
 
-# once LOG OUTPUT TIMED-RUN-ARGUMENTS...: one timed run of the command, its
-# wall time and peak resident memory (KiB) appended to LOG. Before it,
-# untimed, the file OUTPUT that the command writes is removed (unless it is -)
-# and `sync` writes back what earlier runs left in the page cache: every run,
-# of korvaxen and of cat alike, then writes a new file on a quiet disk, and
-# none pays for the write-back or the truncation of the one before.
-once() {
-  local log=$1 output=$2
-  shift 2
-  [ "$output" = - ] || rm -f "$output"
-  sync
-  "$timed" "$@" 2>>"$log" >/dev/null || { cat "$log" >&2; exit 1; }
+# quoted WORDS...: the words as one command line that hyperfine splits back
+# into the same words (it runs them without a shell, -N).
+quoted() { printf '%q ' "$@"; }
+
+# The untimed step before every run (hyperfine's --prepare) of a command
+# that writes OUTPUT (- for none): OUTPUT is removed and `sync` writes back
+# what earlier runs left in the page cache, so that every run, of korvaxen
+# and of cat alike, writes a new file on a quiet disk and none pays for the
+# write-back or the truncation of the one before.
+prepare() {
+  if [ "$1" = - ]; then
+    echo sync
+  else
+    quoted sh -c 'rm -f -- "$1" && sync' sh "$1"
+  fi
 }
 
-# best LOG: the least wall time and the largest peak memory of the runs in LOG.
-best() {
-  awk 'NF == 2 && $1 ~ /^[0-9.]+$/ {
-         if (best == "" || $1 < best) best = $1
-         if ($2 > peak) peak = $2
-       }
-       END { printf "%s %d\n", best, peak }' "$1"
+# timing EXPORT RUNS WARMUPS [--output FILE] ENTRY...: one hyperfine run of
+# the commands, each ENTRY being NAME OUTPUT COMMAND-LINE (three words: the
+# command line made by `quoted`), exported to BUILD_DIR/hyperfine/EXPORT.json.
+# hyperfine's own summary of each command (mean, spread, range) is shown as
+# it goes.
+timing() {
+  local export=$1 count=$2 warmups=$3
+  shift 3
+  local options=(-N --runs "$count" --warmup "$warmups" --export-json "$exports/$export.json")
+  if [ "$1" = --output ]; then
+    options+=(--output "$2")
+    shift 2
+  fi
+  local commands=()
+  while (($# > 0)); do
+    options+=(--prepare "$(prepare "$2")")
+    commands+=(--command-name "$1" "$3")
+    shift 3
+  done
+  hyperfine "${options[@]}" "${commands[@]}"
 }
+
+# peak_memory OUTPUT COMMAND...: the largest peak resident set size (KiB) of
+# BENCH_MEMORY_RUNS runs of the command, each prepared as a timed run is; GNU
+# time takes it from the kernel's account of the finished child (wait4's
+# ru_maxrss).
+peak_memory() {
+  local output=$1 peak=0 kib
+  shift
+  for ((run = 0; run < memory_runs; run++)); do
+    [ "$output" = - ] || rm -f -- "$output"
+    sync
+    "$gnu_time" -f %M -o "$exports/memory.txt" "$@" >/dev/null
+    kib=$(tail -n 1 "$exports/memory.txt")
+    if ((kib > peak)); then peak=$kib; fi
+  done
+  rm -f "$exports/memory.txt"
+  echo "$peak"
+}
+
+# measured FILE COMMAND...: the command line of COMMAND run under GNU time,
+# which appends the run's peak resident set size (KiB) to FILE. For the
+# maps, whose runs take seconds to minutes: the time and the memory of the
+# same runs, at the cost of GNU time's own start (about a millisecond).
+measured() {
+  local file=$1
+  shift
+  quoted "$gnu_time" -f %M -a -o "$file" "$@"
+}
+# largest FILE: the largest number in FILE, one to a line.
+largest() { sort -n "$1" | tail -n 1; }
+
+# read_exports JSON...: takes in the least time of every command in those
+# exports of hyperfine; best NAME then gives that of the command named NAME,
+# in seconds.
+declare -A least
+read_exports() {
+  local name seconds
+  while read -r name seconds; do
+    least[$name]=$seconds
+  done < <(python3 - "$@" <<'PY'
+import json
+import sys
+
+for path in sys.argv[1:]:
+    with open(path) as export:
+        for result in json.load(export)["results"]:
+            print(result["command"], repr(result["min"]))
+PY
+  )
+}
+best() { echo "${least[$1]}"; }
 
 size_mb() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", bytes / 1e6 }'; }
 
@@ -102,58 +185,39 @@ for name in d1m d2m d4mb d1m-colour; do
 done
 cmp -s "$r1" "$rc" || { echo "the coloured capture's report differs from the plain one's" >&2; exit 1; }
 
-# The four commands take turns, one run each per round, so that a spell in
-# which the machine is busy or idle falls on all of them alike, and each
-# round starts one command later than the one before: a run's time depends
-# on what ran just before it (here a korvaxen run right after another was
-# about 0.1 s quicker than one right after cat), and so every command takes
-# every place in the order.
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
-commands=5
-run_command() {
-  case $1 in
-    0) once "$logs/wc" - --stdout /dev/null wc -l "$c1" ;;
-    1) once "$logs/cat" "$copy" --stdout "$copy" cat "$r1" ;;
-    2) once "$logs/1m" "$r1" "$korvaxen" "$c1" "$r1" ;;
-    3) once "$logs/2m" "$r2" "$korvaxen" "$c2" "$r2" ;;
-    4) once "$logs/colour" "$rc" "$korvaxen" "$cc" "$rc" ;;
-    5) once "$logs/wc4" - --stdout /dev/null wc -l "$c4" ;;
-    6) once "$logs/cat4" "$copy" --stdout "$copy" cat "$r4" ;;
-    7) once "$logs/4mb" "$r4" "$korvaxen" "$c4" "$r4" ;;
-  esac
-}
-for ((round = 0; round < runs; round++)); do
-  for ((turn = 0; turn < commands; turn++)); do
-    run_command $(((round + turn) % commands))
-  done
-done
+rm -f "$exports"/*.json
+timing large "$runs" 1 \
+  wc1 - "$(quoted wc -l "$c1")" \
+  1m "$r1" "$(quoted "$korvaxen" "$c1" "$r1")" \
+  2m "$r2" "$(quoted "$korvaxen" "$c2" "$r2")" \
+  colour "$rc" "$(quoted "$korvaxen" "$cc" "$rc")"
+timing large-cat "$runs" 1 --output "$copy" \
+  cat1 "$copy" "$(quoted cat "$r1")"
 # The small capture's runs take milliseconds, in which a busy spell weighs
-# more: they get more rounds of their own, taking turns in the same way.
-for ((round = 0; round < 4 * runs; round++)); do
-  for ((turn = 0; turn < 3; turn++)); do
-    run_command $((5 + (round + turn) % 3))
-  done
-done
-read -r t_wc _ < <(best "$logs/wc")
-read -r t_cat _ < <(best "$logs/cat")
-read -r t_1m rss_1m < <(best "$logs/1m")
-read -r t_2m rss_2m < <(best "$logs/2m")
-read -r t_colour rss_colour < <(best "$logs/colour")
-read -r t_wc4 _ < <(best "$logs/wc4")
-read -r t_cat4 _ < <(best "$logs/cat4")
-read -r t_4mb rss_4mb < <(best "$logs/4mb")
-rm -rf "$logs" "$copy"
+# more: they get more runs and warm-ups.
+timing small $((4 * runs)) 3 \
+  wc4 - "$(quoted wc -l "$c4")" \
+  4mb "$r4" "$(quoted "$korvaxen" "$c4" "$r4")"
+timing small-cat $((4 * runs)) 3 --output "$copy" \
+  cat4 "$copy" "$(quoted cat "$r4")"
+read_exports "$exports"/large.json "$exports"/large-cat.json "$exports"/small.json \
+  "$exports"/small-cat.json
+rss_1m=$(peak_memory "$r1" "$korvaxen" "$c1" "$r1")
+rss_2m=$(peak_memory "$r2" "$korvaxen" "$c2" "$r2")
+rss_colour=$(peak_memory "$rc" "$korvaxen" "$cc" "$rc")
+rss_4mb=$(peak_memory "$r4" "$korvaxen" "$c4" "$r4")
+rm -f "$copy"
 
+echo
 {
-  echo "Whole-program runs: best of $runs rounds ($((4 * runs)) for the 4MB capture), files in the page cache ($(nproc) cores, $(date -u +%Y-%m-%d))"
+  echo "Whole-program runs: least time of $runs runs ($((4 * runs)) for the 4MB capture), by hyperfine, files in the page cache; peak memory by GNU time, the largest of $memory_runs runs ($(nproc) cores, $(date -u +%Y-%m-%d))"
   echo "  capture 1M: 1,000,000 displays over 65535 sectors, $(size_mb "$c1") MB; its report $(size_mb "$r1") MB"
   echo "  capture 2M: 2,000,000 displays over the same sectors, $(size_mb "$c2") MB; its report $(size_mb "$r2") MB"
   echo "  capture 1M coloured: the 1M capture's displays in colour, $(size_mb "$cc") MB"
   echo "  capture 4MB: 14,000 displays over 5000 sectors, $(size_mb "$c4") MB; its report $(size_mb "$r4") MB"
-  awk -v wc="$t_wc" -v cat="$t_cat" -v t1="$t_1m" -v t2="$t_2m" -v m1="$rss_1m" -v m2="$rss_2m" \
-    -v tc="$t_colour" -v mc="$rss_colour" \
-    -v wc4="$t_wc4" -v cat4="$t_cat4" -v t4="$t_4mb" -v m4="$rss_4mb" '
+  awk -v wc="$(best wc1)" -v cat="$(best cat1)" -v t1="$(best 1m)" -v t2="$(best 2m)" \
+    -v m1="$rss_1m" -v m2="$rss_2m" -v tc="$(best colour)" -v mc="$rss_colour" \
+    -v wc4="$(best wc4)" -v cat4="$(best cat4)" -v t4="$(best 4mb)" -v m4="$rss_4mb" '
     function verdict(ok) { return ok ? "met" : "NOT met" }
     BEGIN {
       io = wc + cat
@@ -188,50 +252,58 @@ done
 
 # --- The companion programs --------------------------------------------------
 
-generate m3k --seed 1 --sectors 3000 --displays 3000 --ships 1 --order random --warps fixed
-generate m64k --seed 1 --sectors 65535 --displays 65535 --ships 1 --order random --warps fixed
-m3k=$data/m3k.cap
-# The maps take seconds each, which the machine's spells weigh less on.
-companion_runs=${BENCH_COMPANION_RUNS:-2}
-logs=$(mktemp -d)
-for ((round = 0; round < companion_runs; round++)); do
-  once "$logs/korvaxen" "$r1" "$korvaxen" "$c1" "$r1"
-  # From the first sector to the last: the search crosses the universe.
-  once "$logs/route" - --stdout /dev/null "$route" "$c1" 1 65535
-  for format in svg png pdf; do
-    once "$logs/map.$format" "$data/m3k.$format" "$map" "$m3k" "$data/m3k.$format"
-  done
-done
-read -r t_korvaxen _ < <(best "$logs/korvaxen")
-read -r t_route rss_route < <(best "$logs/route")
+# From the first sector to the last: the search crosses the universe.
+timing route "$companion_runs" 1 \
+  korvaxen "$r1" "$(quoted "$korvaxen" "$c1" "$r1")" \
+  route - "$(quoted "$route" "$c1" 1 65535)"
+read_exports "$exports"/route.json
+rss_route=$(peak_memory - "$route" "$c1" 1 65535)
 {
   echo
-  echo "Companion programs: best of $companion_runs rounds"
-  awk -v route="$t_route" -v korvaxen="$t_korvaxen" -v m="$rss_route" 'BEGIN {
+  echo "Companion programs: least time of $companion_runs runs"
+  awk -v route="$(best route)" -v korvaxen="$(best korvaxen)" -v m="$rss_route" 'BEGIN {
     printf "  %-32s %7.3f s   peak %6.1f MiB   %5.2f x korvaxen on it (%.3f s)\n",
            "korvaxen-route, capture 1M",
            route, m / 1024, route / korvaxen, korvaxen
   }'
-  for format in svg png pdf; do
-    read -r t_map rss_map < <(best "$logs/map.$format")
-    awk -v t="$t_map" -v m="$rss_map" -v f="$format" -v size="$(size_mb "$data/m3k.$format")" 'BEGIN {
-      printf "  %-32s %7.3f s   peak %6.1f MiB   %5s MB   goal (<= 10 s): %s\n",
-             "korvaxen-map, 3000 sectors, " f, t, m / 1024, size, t <= 10 ? "met" : "NOT met"
-    }'
-  done
 } | tee -a "$results"
 
+if [ -x "$here/map_bench.sh" ]; then
+  "$here/map_bench.sh" "$build" | tee -a "$results"
+  exit
+fi
+
+# The maps take seconds each, which the machine's spells weigh less on.
+generate m3k --seed 1 --sectors 3000 --displays 3000 --ships 1 --order random --warps fixed
+m3k=$data/m3k.cap
+entries=()
+for format in svg png pdf; do
+  rm -f "$exports/map.$format.memory"
+  entries+=("map.$format" "$data/m3k.$format"
+    "$(measured "$exports/map.$format.memory" "$map" "$m3k" "$data/m3k.$format")")
+done
+timing maps "$companion_runs" 0 "${entries[@]}"
+read_exports "$exports"/maps.json
+for format in svg png pdf; do
+  awk -v t="$(best "map.$format")" -v m="$(largest "$exports/map.$format.memory")" -v f="$format" \
+    -v size="$(size_mb "$data/m3k.$format")" 'BEGIN {
+    printf "  %-32s %7.3f s   peak %6.1f MiB   %5s MB   goal (<= 10 s): %s\n",
+           "korvaxen-map, 3000 sectors, " f, t, m / 1024, size, t <= 10 ? "met" : "NOT met"
+  }'
+done | tee -a "$results"
+
 if [ "${BENCH_FULL_MAP:-0}" != 0 ]; then
-  # Once: a layout of minutes. Its progress lines go to the log with the
-  # time, which timed_run writes last.
-  rm -f "$data/m64k.svg"
-  sync
-  "$timed" "$map" "$data/m64k.cap" "$data/m64k.svg" 2>"$logs/map.full" >/dev/null ||
-    { cat "$logs/map.full" >&2; exit 1; }
-  read -r t_full rss_full < <(tail -n 1 "$logs/map.full")
-  awk -v t="$t_full" -v m="$rss_full" -v size="$(size_mb "$data/m64k.svg")" 'BEGIN {
+  # Once: a layout of minutes, which a warm-up or a second run would tell
+  # little more of.
+  generate m64k --seed 1 --sectors 65535 --displays 65535 --ships 1 --order random --warps fixed
+  rm -f "$exports/full-map.memory"
+  timing full-map 1 0 \
+    full-map "$data/m64k.svg" \
+    "$(measured "$exports/full-map.memory" "$map" "$data/m64k.cap" "$data/m64k.svg")"
+  read_exports "$exports"/full-map.json
+  awk -v t="$(best full-map)" -v m="$(largest "$exports/full-map.memory")" \
+    -v size="$(size_mb "$data/m64k.svg")" 'BEGIN {
     printf "  %-32s %7.1f s   peak %6.1f MiB   %5s MB   (once)\n",
            "korvaxen-map, 65535 sectors, svg", t, m / 1024, size
   }' | tee -a "$results"
 fi
-rm -rf "$logs"

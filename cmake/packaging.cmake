@@ -22,14 +22,16 @@
 include(GNUInstallDirs)
 
 set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
-# The pages of the companion programs, korvaxen-route and korvaxen-map,
-# installed, packaged and checked like korvaxen's.
+# The pages of the companion programs, installed, packaged (in the Debian
+# package compressed, in the Windows zip as text) and checked like
+# korvaxen's: a new companion's page is one more line here.
 set(KORVAXEN_COMPANION_PAGES
   "${PROJECT_SOURCE_DIR}/doc/korvaxen-route.1"
   "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1")
+set(KORVAXEN_PAGES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES})
 
 if(NOT WIN32)
-  install(FILES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES}
+  install(FILES ${KORVAXEN_PAGES}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT manual)
 endif()
@@ -39,21 +41,13 @@ endif()
 find_program(KORVAXEN_GZIP gzip)
 if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(debian_dir "${CMAKE_CURRENT_BINARY_DIR}/debian")
-  set(compressed_page "${debian_dir}/korvaxen.1.gz")
   set(compressed_changelog "${debian_dir}/changelog.gz")
   file(MAKE_DIRECTORY "${debian_dir}")
 
   # gzip -9n: best compression and no name or time stamp inside, so the same
   # sources give the same package bytes.
-  add_custom_command(
-    OUTPUT "${compressed_page}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${KORVAXEN_MANUAL_PAGE}" "${debian_dir}/korvaxen.1"
-    COMMAND "${KORVAXEN_GZIP}" -9nf "${debian_dir}/korvaxen.1"
-    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
-    COMMENT "Compressing the manual page for the package"
-    VERBATIM)
-  set(compressed_companion_pages "")
-  foreach(page IN LISTS KORVAXEN_COMPANION_PAGES)
+  set(compressed_pages "")
+  foreach(page IN LISTS KORVAXEN_PAGES)
     get_filename_component(page_name "${page}" NAME)
     add_custom_command(
       OUTPUT "${debian_dir}/${page_name}.gz"
@@ -62,53 +56,50 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
       DEPENDS "${page}"
       COMMENT "Compressing the manual page ${page_name} for the package"
       VERBATIM)
-    list(APPEND compressed_companion_pages "${debian_dir}/${page_name}.gz")
+    list(APPEND compressed_pages "${debian_dir}/${page_name}.gz")
   endforeach()
 
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
-  # and one for a "## VERSION (unreleased)" heading above them, its
-  # paragraphs and list items as "*" items, signed by the maintainer. An
-  # unreleased version has no date of its own: it is signed with the date of
-  # the release it follows, so that the same sources still give the same
-  # package bytes.
+  # its paragraphs and list items as "*" items, signed by the maintainer.
+  # A heading "## VERSION (unreleased)" opens an entry of the distribution
+  # UNRELEASED, dated when the build is configured, if it names the version
+  # being built; the package of an earlier version leaves it out.
   set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
   find_program(KORVAXEN_AWK awk REQUIRED)
   set(changelog_to_debian [=[
-    function close_entry(date) {
-      if (open) printf "\n -- %s  %s\n\n", maintainer, date
+    function close_entry() {
+      if (open) printf "\n -- %s  %s\n\n", maintainer, when
       open = 0
     }
-    function open_entry(version) {
-      printf "%s (%s) unstable; urgency=medium\n\n", package, version
+    function open_entry(entry_version, distribution, date) {
+      command = "date -u -R" (date == "" ? "" : " -d " date)
+      command | getline when
+      close(command)
+      printf "%s (%s) %s; urgency=medium\n\n", package, entry_version, distribution
       open = 1
     }
     /^## \[[^]]+\] - [0-9]+-[0-9]+-[0-9]+$/ {
-      command = "date -u -R -d " $4
-      command | getline day
-      close(command)
-      close_entry(unreleased ? day : when)
-      unreleased = 0
-      when = day
-      version = $2
-      gsub(/[][]/, "", version)
-      open_entry(version)
+      close_entry()
+      entry_version = $2
+      gsub(/[][]/, "", entry_version)
+      open_entry(entry_version, "unstable", $4)
       next
     }
-    /^## [0-9][0-9.]* \(unreleased\)$/ {
-      close_entry(when)
-      open_entry($2)
-      unreleased = 1
+    /^## [0-9.]+ \(unreleased\)$/ {
+      close_entry()
+      if ($2 == version) open_entry(version, "UNRELEASED", "")
       next
     }
     !open || /^$/ { next }
     /^- / { print "  * " substr($0, 3); next }
     /^  / { print "  " $0; next }
     { print "  * " $0 }
-    END { close_entry(when != "" ? when : "Thu, 01 Jan 1970 00:00:00 +0000") }
+    END { close_entry() }
   ]=])
   execute_process(
     COMMAND "${KORVAXEN_AWK}" -v package=korvaxen -v "maintainer=${KORVAXEN_MAINTAINER}"
+      -v "version=${PROJECT_VERSION}"
       "${changelog_to_debian}" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
     OUTPUT_FILE "${debian_dir}/changelog.Debian"
     RESULT_VARIABLE changelog_status)
@@ -125,7 +116,7 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     COMMENT "Compressing the change log for the package"
     VERBATIM)
   add_custom_target(korvaxen_package_files ALL
-    DEPENDS "${compressed_page}" ${compressed_companion_pages} "${compressed_changelog}")
+    DEPENDS ${compressed_pages} "${compressed_changelog}")
 
   # The copyright file: the notice and the whole MIT licence.
   file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence_text)
@@ -136,11 +127,17 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/LICENSE")
 
-  install(FILES "${compressed_page}" ${compressed_companion_pages}
+  install(FILES ${compressed_pages}
     DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES "${debian_dir}/copyright" "${compressed_changelog}"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/korvaxen"
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  # What lintian is told to accept, each tag with its reason
+  # (scripts/test-package.sh runs lintian on the package).
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/korvaxen.lintian-overrides"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides"
+    RENAME korvaxen
     COMPONENT debian EXCLUDE_FROM_ALL)
 
   set(CPACK_GENERATOR "DEB")
@@ -152,6 +149,9 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
   set(CPACK_STRIP_FILES ON)
+  # After CPack's strip, the compilers' version notes (.comment) go too.
+  set(CPACK_KORVAXEN_STRIP "${CMAKE_STRIP}")
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/strip-comments.cmake")
   # One package holding the program and the Debian files, nothing else.
   set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
@@ -193,9 +193,13 @@ endif()
 #   cpack --config build/windows/CPackConfig.cmake -G ZIP   (cpack --preset windows-zip)
 #       korvaxen-<version>-windows-x86_64.zip: one folder of that name holding
 #       every program installed with install(TARGETS ...) (korvaxen.exe and
-#       its companions), the manual as plain text (korvaxen.txt), README.txt
-#       and LICENSE.txt, every text in CR LF. The windows preset installs the
-#       programs into that folder itself (CMAKE_INSTALL_BINDIR is ".").
+#       its companions), each manual page as plain text (korvaxen.txt,
+#       korvaxen-route.txt, ...), the players' README (README.txt, made from
+#       README.md by scripts/players-readme.sh), LICENSE.txt, how to draw a
+#       .dot map (map-pictures.txt, from doc/map-pictures.txt) and
+#       examples/sample.cap as it is; every text in CR LF. The windows preset
+#       installs the programs into that folder itself (CMAKE_INSTALL_BINDIR
+#       is "."). scripts/test-windows-zip.sh checks the zip.
 
 if(WIN32)
   find_program(KORVAXEN_GROFF groff)
@@ -206,17 +210,29 @@ if(WIN32)
   file(MAKE_DIRECTORY "${windows_text_dir}")
   # Every line of a text ends in CR LF, also one that did already.
   set(crlf [=[s/\r*$/\r/]=])
-  # The manual without bold, underline or colour; the bullets that grotty
-  # still draws by overstriking ("+", backspace, "o") keep only the "o".
+  # The manual pages without bold, underline or colour; the bullets that
+  # grotty still draws by overstriking ("+", backspace, "o") keep only the "o".
+  set(windows_texts "")
+  foreach(page IN LISTS KORVAXEN_PAGES)
+    get_filename_component(name "${page}" NAME_WE)
+    add_custom_command(
+      OUTPUT "${windows_text_dir}/${name}.txt"
+      COMMAND sh -c [=["$1" -man -Tascii -P-c -P-b -P-u "$2" >"$3.lf" && [ -s "$3.lf" ] && sed "s/.\x08//g; $4" "$3.lf" >"$3" && rm "$3.lf"]=]
+        sh "${KORVAXEN_GROFF}" "${page}" "${windows_text_dir}/${name}.txt" "${crlf}"
+      DEPENDS "${page}"
+      COMMENT "Rendering the manual page ${name} as text for the Windows zip"
+      VERBATIM)
+    list(APPEND windows_texts "${windows_text_dir}/${name}.txt")
+  endforeach()
   add_custom_command(
-    OUTPUT "${windows_text_dir}/korvaxen.txt"
-    COMMAND sh -c [=["$1" -man -Tascii -P-c -P-b -P-u "$2" >"$3.lf" && [ -s "$3.lf" ] && sed "s/.\x08//g; $4" "$3.lf" >"$3" && rm "$3.lf"]=]
-      sh "${KORVAXEN_GROFF}" "${KORVAXEN_MANUAL_PAGE}" "${windows_text_dir}/korvaxen.txt" "${crlf}"
-    DEPENDS "${KORVAXEN_MANUAL_PAGE}"
-    COMMENT "Rendering the manual as text for the Windows zip"
+    OUTPUT "${windows_text_dir}/README.txt"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+      "${PROJECT_SOURCE_DIR}/README.md" "${windows_text_dir}/README.txt"
+    DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+    COMMENT "Writing the players' README for the Windows zip"
     VERBATIM)
-  set(windows_texts "${windows_text_dir}/korvaxen.txt")
-  foreach(document IN ITEMS README.md LICENSE)
+  list(APPEND windows_texts "${windows_text_dir}/README.txt")
+  foreach(document IN ITEMS LICENSE doc/map-pictures.txt)
     get_filename_component(stem "${document}" NAME_WE)
     add_custom_command(
       OUTPUT "${windows_text_dir}/${stem}.txt"
@@ -228,6 +244,8 @@ if(WIN32)
   endforeach()
   add_custom_target(korvaxen_windows_texts ALL DEPENDS ${windows_texts})
   install(FILES ${windows_texts} DESTINATION .)
+  # The example capture, byte for byte: the README's commands name it.
+  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap" DESTINATION examples)
 
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_NAME "korvaxen")

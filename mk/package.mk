@@ -10,11 +10,13 @@
 #       (cpack --preset deb) and the Windows zip (mk/windows.mk); each made
 #       again only when its build changed
 #   make test-package
-#       builds the package and checks it: control fields, file list, and the
-#       program and manual page it holds, extracted into a scratch folder.
-#       Run as root with KORVAXEN_DPKG_INSTALL=1, it also installs the package
-#       with dpkg -i and removes it again with dpkg -r. (The debug build's
-#       test "package.deb", label "slow", checks a package of its own build.)
+#       builds the package and checks it (scripts/test-package.sh): a clean
+#       lintian run, then what lintian cannot know: version, file list, and
+#       the programs and manual pages it holds, extracted into a scratch
+#       folder. Run as root with KORVAXEN_DPKG_INSTALL=1, it also installs
+#       the package with dpkg -i and removes it again with dpkg -r. (The
+#       debug build's test "package.deb", label "slow", checks a package of
+#       its own build.) lintian comes with the tests' tools (make test-deps).
 
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -44,5 +46,5 @@ $(DEB): build/release/.built
 	cpack --preset deb -B "$(abspath $(PACKAGE_DIR))"
 	@rm -rf "$(PACKAGE_DIR)/_CPack_Packages"
 
-test-package: package-deb
+test-package: package-deb | test-deps
 	scripts/test-package.sh "$(DEB)"

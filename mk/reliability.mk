@@ -17,16 +17,16 @@ asan: build/asan/build.ninja
 # The whole test suite, the injection executable included, under the
 # sanitizers (not the package and the Windows build, which the debug build
 # runs).
-test-asan: asan
-	ctest --preset asan -j $(JOBS)
+test-asan: build/asan/.built
+	@scripts/run-tests.sh build/asan --preset asan -j $(JOBS)
 
 tsan: build/tsan/build.ninja
 	cmake --build --preset tsan -j $(JOBS)
 
 # The whole test suite, the injection executable included, under
 # ThreadSanitizer (not the package and the Windows build).
-test-tsan: tsan
-	ctest --preset tsan -j $(JOBS)
+test-tsan: build/tsan/.built
+	@scripts/run-tests.sh build/tsan --preset tsan -j $(JOBS)
 
 # libFuzzer and the sanitizer runtimes for clang come in libclang-rt-14-dev;
 # like `deps`, the check installs what is missing when run as root (in CI).

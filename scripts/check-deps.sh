@@ -18,8 +18,9 @@ packages="cmake ninja-build g++ pkg-config libgraphviz-dev libcli11-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
   # which reads the SVG maps in theirs; the terminfo library and database,
-  # whose terminal types the capture reader's tests write for.
-  packages="$packages libgtest-dev groff-base man-db librsvg2-bin libncurses-dev ncurses-term"
+  # whose terminal types the capture reader's tests write for; lintian,
+  # which checks the Debian package in its test.
+  packages="$packages libgtest-dev groff-base man-db librsvg2-bin libncurses-dev ncurses-term lintian"
   shift
 fi
 

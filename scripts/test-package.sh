@@ -3,45 +3,37 @@
 #
 #   scripts/test-package.sh [PACKAGE.deb | FOLDER]     (default build/package)
 #
-# The package is extracted with dpkg-deb -x into a scratch folder; there the
-# program must print its usage text with exit status 0, write the report of
-# examples/sample.cap byte for byte as tests/data/example_sample.report holds
-# it (to a file and to a pipe), and fail on a missing capture with status 3
-# and its one message; korvaxen-route must print the sample's route from 214
-# to 2, and korvaxen-map write its DOT as tests/data/example_sample.dot holds
-# it and draw it as SVG. The control fields, the file list with owners and
-# modes, the compressed manual page (gzip -9n, the page as written, rendering
-# without warnings), the copyright file and the change log (CHANGELOG.md in
-# the Debian format) are checked too.
+# lintian checks what Debian's policy asks of any package (control fields,
+# owners and modes, stripped programs, compressed manual pages that man
+# renders without a warning, the copyright file and the change log); every
+# tag of level info and above fails the check unless the package's own
+# overrides file (cmake/korvaxen.lintian-overrides) accepts it with a
+# reason. The rest is what lintian cannot know: the package's name, version
+# and architecture are the project's, Depends names the libraries that
+# korvaxen-map draws with, the files are the ones we ship, the documents are
+# ours, and the programs, extracted into a scratch folder, run: korvaxen
+# prints its usage text with status 0, writes the report of
+# examples/sample.cap byte for byte as tests/data/example_sample.report
+# holds it (to a file and to a pipe) and fails on a missing capture with
+# status 3 and its one message; korvaxen-route prints the sample's route
+# from 214 to 2, korvaxen-map writes its DOT as tests/data/example_sample.dot
+# holds it and draws it as SVG, and both print their usage when given no
+# arguments.
 #
 # Run as root with KORVAXEN_DPKG_INSTALL=1, the package is also installed
 # with dpkg -i, run from /usr/bin, and removed with dpkg -r. That step is
 # refused when a korvaxen package is installed already.
 set -u
 
-prog=${0##*/}
-root=$(cd "$(dirname "$0")/.." && pwd)
-
-failures=0
-pass() { printf 'ok   - %s\n' "$1"; }
-fail() {
-  printf 'FAIL - %s\n' "$1"
-  failures=$((failures + 1))
-}
-# check DESCRIPTION COMMAND...: passes when the command succeeds.
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-die() {
-  echo "$prog: $*" >&2
-  exit 2
-}
+# pass, fail, check, die, indent and finish; root, version, programs, scratch.
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
 
 for tool in dpkg-deb dpkg gzip cmp diff; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is needed"
 done
+command -v lintian >/dev/null 2>&1 ||
+  die "lintian is needed (scripts/check-deps.sh --install --tests installs it)"
 
 target=${1:-$root/build/package}
 if [[ -d $target ]]; then
@@ -55,117 +47,90 @@ else
 fi
 [[ -f $deb ]] || die "no package at $deb (run make package)"
 
-version=$(sed -n 's/^project(korvaxen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ -n $version ]] || die "no version in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
 expected_report=$root/tests/data/example_sample.report
 capture=$root/examples/sample.cap
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvaxen-package.XXXXXX") || die "no scratch folder"
-trap 'rm -rf "$scratch"' EXIT
-
 echo "Checking $deb"
 
-# --- Control fields ----------------------------------------------------------
+# --- lintian -----------------------------------------------------------------
 
-check "file name is korvaxen_${version}_${arch}.deb" \
-  test "$(basename "$deb")" = "korvaxen_${version}_${arch}.deb"
+# Pedantic tags are shown but pass: they are matters of taste. lintian warns
+# on its standard error when it runs as root, as CI runs it; that line is
+# no finding.
+lintian --fail-on error,warning,info --display-info --pedantic "$deb" >"$scratch/lintian" 2>&1
+status=$?
+grep -v '^running with root privileges is not recommended!$' "$scratch/lintian" >"$scratch/lintian.shown"
+if [[ $status -eq 0 ]]; then
+  pass "lintian: no error, warning or info tag that the overrides do not explain"
+  indent <"$scratch/lintian.shown"
+else
+  fail "lintian (status $status):"
+  indent <"$scratch/lintian.shown"
+fi
+
+# --- What lintian cannot know ------------------------------------------------
 
 field() { dpkg-deb -f "$deb" "$1"; }
-field_is() {
-  local got
-  got=$(field "$1")
-  if [[ $got == "$2" ]]; then
-    pass "field $1: $got"
+check "file name is korvaxen_${version}_${arch}.deb" \
+  test "$(basename "$deb")" = "korvaxen_${version}_${arch}.deb"
+for pair in "Package korvaxen" "Version $version" "Architecture $arch"; do
+  read -r name expected <<<"$pair"
+  got=$(field "$name")
+  if [[ $got == "$expected" ]]; then
+    pass "field $name: $got"
   else
-    fail "field $1 is '$got', expected '$2'"
+    fail "field $name is '$got', expected '$expected'"
   fi
-}
-field_matches() {
-  local got
-  got=$(field "$1")
-  if [[ $got =~ $2 ]]; then
-    pass "field $1: ${got%%$'\n'*}"
-  else
-    fail "field $1 is '$got', expected a match of '$2'"
-  fi
-}
-field_is Package korvaxen
-field_is Version "$version"
-field_is Architecture "$arch"
-field_is Section utils
-field_is Priority optional
-field_matches Maintainer '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$'
-# A synopsis line, then a long description.
-field_matches Description '^sector mapper for VOXTAN captures'$'\n'' .+'
+done
+# dpkg-shlibdeps names the C and C++ runtimes with versions; Graphviz's
+# libraries, which korvaxen-map draws with, carry none to name.
 depends=$(field Depends)
-for library in libc6 libstdc++6 libgcc-s1; do
-  if [[ $depends =~ (^|, )${library//+/\\+}\ \(\>=\ [0-9][^\)]*\)(,|$) ]]; then
-    pass "Depends names $library with a version"
-  else
-    fail "Depends ('$depends') does not name $library with a version"
-  fi
+for library in libc6 libstdc++6 libgvc6 libcgraph6; do
+  check "Depends names $library" \
+    test -n "$(tr ',' '\n' <<<"$depends" | sed 's/^ *//' | grep -E "^${library//+/\\+}( |$)")"
 done
-# Graphviz, which korvaxen-map draws with; its libraries carry no version
-# for dpkg-shlibdeps to name.
-for library in libgvc6 libcgraph6; do
-  if [[ $depends =~ (^|, )$library( \(|,|$) ]]; then
-    pass "Depends names $library"
-  else
-    fail "Depends ('$depends') does not name $library"
-  fi
-done
-field_matches Installed-Size '^[0-9]+$'
-check "control archive holds md5sums" dpkg-deb --info "$deb" md5sums >/dev/null
 
-# --- File list ---------------------------------------------------------------
-
-# Mode, owner and path of every member, sorted.
-dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort >"$scratch/members"
-sort >"$scratch/members.expected" <<'EOF'
-drwxr-xr-x root/root ./usr/
-drwxr-xr-x root/root ./usr/bin/
--rwxr-xr-x root/root ./usr/bin/korvaxen
--rwxr-xr-x root/root ./usr/bin/korvaxen-map
--rwxr-xr-x root/root ./usr/bin/korvaxen-route
-drwxr-xr-x root/root ./usr/share/
-drwxr-xr-x root/root ./usr/share/doc/
-drwxr-xr-x root/root ./usr/share/doc/korvaxen/
--rw-r--r-- root/root ./usr/share/doc/korvaxen/changelog.gz
--rw-r--r-- root/root ./usr/share/doc/korvaxen/copyright
-drwxr-xr-x root/root ./usr/share/man/
-drwxr-xr-x root/root ./usr/share/man/man1/
--rw-r--r-- root/root ./usr/share/man/man1/korvaxen.1.gz
--rw-r--r-- root/root ./usr/share/man/man1/korvaxen-map.1.gz
--rw-r--r-- root/root ./usr/share/man/man1/korvaxen-route.1.gz
-EOF
-if diff -u "$scratch/members.expected" "$scratch/members" >"$scratch/members.diff"; then
-  pass "file list, owners and modes"
+# Every path in the package, sorted: only what we ship.
+dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$scratch/files"
+{
+  for program in "${programs[@]}"; do
+    echo "./usr/bin/$program"
+    echo "./usr/share/man/man1/$program.1.gz"
+  done
+  echo ./usr/share/doc/korvaxen/changelog.gz
+  echo ./usr/share/doc/korvaxen/copyright
+  echo ./usr/share/lintian/overrides/korvaxen
+} | sort >"$scratch/files.expected"
+if diff -u "$scratch/files.expected" "$scratch/files" >"$scratch/files.diff"; then
+  pass "the files are the programs, their manual pages, the copyright file, the change log and the lintian overrides"
 else
-  fail "file list, owners and modes (- expected, + in the package):"
-  sed 's/^/       /' "$scratch/members.diff"
+  fail "the list of files (- expected, + in the package):"
+  indent <"$scratch/files.diff"
 fi
 
 dpkg-deb -x "$deb" "$scratch/root" || die "dpkg-deb -x failed"
-program=$scratch/root/usr/bin/korvaxen
+bin=$scratch/root/usr/bin
+doc=$scratch/root/usr/share/doc/korvaxen
 
-# --- The program -------------------------------------------------------------
+# --- korvaxen ----------------------------------------------------------------
 
 # Shows two byte strings as text with their control bytes made visible.
 show_difference() {
-  diff <(cat -v "$1") <(cat -v "$2") | head -40 | sed 's/^/       /'
+  diff <(cat -v "$1") <(cat -v "$2") | head -40 | indent
 }
 
-"$program" >"$scratch/usage" 2>"$scratch/usage.err"
+"$bin/korvaxen" >"$scratch/usage" 2>"$scratch/usage.err"
 status=$?
-check "usage: exit status 0 (got $status)" test "$status" -eq 0
-check "usage: the synopsis line" grep -q '^ *KORVAXEN <input_file> \[<output_file>\]$' "$scratch/usage"
-check "usage: nothing on the standard error" test ! -s "$scratch/usage.err"
+check "korvaxen usage: exit status 0 (got $status)" test "$status" -eq 0
+check "korvaxen usage: the synopsis line" \
+  grep -q '^ *KORVAXEN <input_file> \[<output_file>\]$' "$scratch/usage"
+check "korvaxen usage: nothing on the standard error" test ! -s "$scratch/usage.err"
 
-(cd "$scratch" && "$program" "$capture" sample.report >run.out 2>&1)
+(cd "$scratch" && "$bin/korvaxen" "$capture" sample.report >run.out 2>&1)
 status=$?
-check "report file: exit status 0 (got $status)" test "$status" -eq 0
-check "report file: nothing printed" test ! -s "$scratch/run.out"
+check "report file: exit status 0 (got $status), nothing printed" \
+  test "$status" -eq 0 -a ! -s "$scratch/run.out"
 if cmp -s "$expected_report" "$scratch/sample.report"; then
   pass "report file of examples/sample.cap matches tests/data/example_sample.report"
 else
@@ -174,7 +139,7 @@ else
 fi
 
 # A pipe is no terminal: the tree glyphs stay code page 437 bytes.
-"$program" "$capture" 2>&1 | cat >"$scratch/piped.report"
+"$bin/korvaxen" "$capture" 2>&1 | cat >"$scratch/piped.report"
 status=${PIPESTATUS[0]}
 check "report to a pipe: exit status 0 (got $status)" test "$status" -eq 0
 if cmp -s "$expected_report" "$scratch/piped.report"; then
@@ -185,23 +150,22 @@ else
 fi
 
 missing=$scratch/no-such.cap
-"$program" "$missing" >"$scratch/missing.out" 2>&1
+"$bin/korvaxen" "$missing" >"$scratch/missing.out" 2>&1
 status=$?
 check "missing capture: exit status 3 (got $status)" test "$status" -eq 3
 printf '\n\nError - Cannot open file "%s"!\n\n' "$missing" >"$scratch/missing.expected"
 check "missing capture: its one message" cmp -s "$scratch/missing.expected" "$scratch/missing.out"
 
-if command -v readelf >/dev/null 2>&1; then
-  check "program is stripped (no .symtab)" \
-    bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$program"
-fi
-
 # --- The companion programs --------------------------------------------------
 
-route=$scratch/root/usr/bin/korvaxen-route
-map=$scratch/root/usr/bin/korvaxen-map
+for companion in korvaxen-route korvaxen-map; do
+  "$bin/$companion" >"$scratch/$companion.usage" 2>&1
+  status=$?
+  check "$companion without arguments: exit status 2 (got $status) and its usage" \
+    test "$status" -eq 2 -a -n "$(grep -i "^usage: $companion " "$scratch/$companion.usage")"
+done
 
-"$route" "$capture" 214 2 >"$scratch/route.out" 2>&1
+"$bin/korvaxen-route" "$capture" 214 2 >"$scratch/route.out" 2>&1
 status=$?
 check "korvaxen-route: exit status 0 (got $status)" test "$status" -eq 0
 cat >"$scratch/route.expected" <<'EOF'
@@ -217,79 +181,42 @@ else
   show_difference "$scratch/route.expected" "$scratch/route.out"
 fi
 
-(cd "$scratch" && "$map" "$capture" sample.dot >map.out 2>&1)
+(cd "$scratch" && "$bin/korvaxen-map" "$capture" sample.dot >map.out 2>&1)
 status=$?
 check "korvaxen-map .dot: exit status 0 (got $status), nothing printed" \
   test "$status" -eq 0 -a ! -s "$scratch/map.out"
 check "korvaxen-map .dot of examples/sample.cap matches tests/data/example_sample.dot" \
   cmp -s "$root/tests/data/example_sample.dot" "$scratch/sample.dot"
 # Graphviz's plugins, which the package's dependencies bring, draw the picture.
-"$map" "$capture" "$scratch/sample.svg" >"$scratch/map.out" 2>&1
+"$bin/korvaxen-map" "$capture" "$scratch/sample.svg" >"$scratch/map.out" 2>&1
 status=$?
 check "korvaxen-map .svg: exit status 0 (got $status), nothing printed" \
   test "$status" -eq 0 -a ! -s "$scratch/map.out"
 check "korvaxen-map .svg is an SVG document" grep -q '<svg' "$scratch/sample.svg"
 
-if command -v readelf >/dev/null 2>&1; then
-  for companion in "$route" "$map"; do
-    check "${companion##*/} is stripped (no .symtab)" \
-      bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$companion"
-  done
-fi
+# --- Manual pages and documents ----------------------------------------------
 
-# --- Manual page and documents -----------------------------------------------
-
-page=$scratch/root/usr/share/man/man1/korvaxen.1.gz
-check "manual page is a valid gzip file" gzip -t "$page"
-# gzip -9n leaves the header's file name out and its time stamp zero: FLG
-# (byte 3) has no FNAME bit and MTIME (bytes 4 to 7) is 0.
-header=$(od -An -tu1 -N8 "$page" | tr -s ' ' | sed 's/^ //')
-read -r id1 id2 method flags m0 m1 m2 m3 <<<"$header"
-check "manual page gzip header: no file name, no time stamp" \
-  test "$id1 $id2 $method" = "31 139 8" -a $((flags & 8)) -eq 0 -a "$m0$m1$m2$m3" = "0000"
-check "manual page is doc/korvaxen.1 as written" \
-  cmp -s <(gzip -dc "$page") "$root/doc/korvaxen.1"
-if command -v groff >/dev/null 2>&1; then
-  gzip -dc "$page" | groff -man -ww -z -Tutf8 >"$scratch/groff.out" 2>&1
-  check "manual page renders without warnings (groff -ww)" test ! -s "$scratch/groff.out"
-fi
-if command -v man >/dev/null 2>&1; then
-  LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 \
-    man --warnings -l "$page" 2>"$scratch/man.err" >"$scratch/man.out"
-  check "man --warnings renders it without warnings" test ! -s "$scratch/man.err"
-  check "man shows its NAME line" grep -q 'korvaxen - map the sectors of a VOXTAN capture' "$scratch/man.out"
-fi
-
-# The companions' pages: compressed the same way, as written, without warnings.
-for name in korvaxen-route korvaxen-map; do
-  page=$scratch/root/usr/share/man/man1/$name.1.gz
-  header=$(od -An -tu1 -N8 "$page" | tr -s ' ' | sed 's/^ //')
-  read -r id1 id2 method flags m0 m1 m2 m3 <<<"$header"
-  check "$name.1.gz: gzip -9n header, no file name, no time stamp" \
-    test "$id1 $id2 $method" = "31 139 8" -a $((flags & 8)) -eq 0 -a "$m0$m1$m2$m3" = "0000"
-  check "$name.1.gz is doc/$name.1 as written" cmp -s <(gzip -dc "$page") "$root/doc/$name.1"
+for program in "${programs[@]}"; do
+  page=$scratch/root/usr/share/man/man1/$program.1.gz
+  check "$program.1.gz is doc/$program.1 as written" \
+    cmp -s <(gzip -dc "$page" 2>/dev/null) "$root/doc/$program.1"
   if command -v man >/dev/null 2>&1; then
     LC_ALL=C.UTF-8 MANWIDTH=80 MAN_DISABLE_SECCOMP=1 \
-      man --warnings -l "$page" 2>"$scratch/man.err" >"$scratch/man.out"
-    check "man --warnings renders $name.1.gz without warnings" test ! -s "$scratch/man.err"
-    check "man shows the NAME line of $name" grep -q "^ *$name - [a-z]" "$scratch/man.out"
+      man -l "$page" >"$scratch/man.out" 2>/dev/null
+    check "man renders $program.1.gz with its NAME line" \
+      grep -q "^ *$program - [a-z]" "$scratch/man.out"
   fi
 done
 
-copyright=$scratch/root/usr/share/doc/korvaxen/copyright
 check "copyright file holds the whole licence" \
-  bash -c 'tail -c "$(wc -c <"$2")" "$1" | cmp -s - "$2"' sh "$copyright" "$root/LICENSE"
+  bash -c 'tail -c "$(wc -c <"$2")" "$1" | cmp -s - "$2"' sh "$doc/copyright" "$root/LICENSE"
 # The change log is CHANGELOG.md in the Debian format; its newest entry is
 # this version.
-gzip -dc "$scratch/root/usr/share/doc/korvaxen/changelog.gz" >"$scratch/changelog" 2>/dev/null
+gzip -dc "$doc/changelog.gz" >"$scratch/changelog" 2>/dev/null
 check "changelog.gz opens with the entry of korvaxen $version" \
-  grep -q "^korvaxen ($version) unstable; urgency=medium\$" <(head -n 1 "$scratch/changelog")
+  grep -q "^korvaxen ($version) [A-Za-z]*; urgency=medium\$" <(head -n 1 "$scratch/changelog")
 check "changelog.gz holds the items of CHANGELOG.md" \
   grep -qF "  * Has no options, no configuration and asks nothing." "$scratch/changelog"
-if command -v dpkg-parsechangelog >/dev/null 2>&1; then
-  check "dpkg-parsechangelog reads version $version from it" \
-    test "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>/dev/null)" = "$version"
-fi
 
 # --- A real installation -----------------------------------------------------
 
@@ -306,8 +233,6 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
       check "installed /usr/bin/korvaxen: exit status 0 (got $status)" test "$status" -eq 0
       check "installed /usr/bin/korvaxen writes the expected report" \
         cmp -s "$expected_report" "$scratch/installed.report"
-      check "dpkg -L lists the manual page" \
-        bash -c 'dpkg -L korvaxen | grep -qx /usr/share/man/man1/korvaxen.1.gz'
       /usr/bin/korvaxen-route "$capture" 214 2 >"$scratch/installed.route" 2>&1
       check "installed /usr/bin/korvaxen-route prints the expected route" \
         cmp -s "$scratch/route.expected" "$scratch/installed.route"
@@ -316,30 +241,28 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
         bash -c '[ ! -s "$1" ] && [ "$(head -c 4 "$2" | tail -c 3)" = PNG ]' sh \
         "$scratch/installed.map" "$scratch/installed.png"
       if command -v man >/dev/null 2>&1; then
-        check "man -w korvaxen finds the installed page" \
-          test "$(man -w korvaxen 2>/dev/null)" = /usr/share/man/man1/korvaxen.1.gz
+        for program in "${programs[@]}"; do
+          check "man -w $program finds the installed page" \
+            test "$(man -w "$program" 2>/dev/null)" = "/usr/share/man/man1/$program.1.gz"
+        done
       fi
     else
       fail "dpkg -i failed:"
-      sed 's/^/       /' "$scratch/dpkg-i.out"
+      indent <"$scratch/dpkg-i.out"
     fi
     if dpkg -r korvaxen >"$scratch/dpkg-r.out" 2>&1; then
       pass "dpkg -r removes it"
-      check "/usr/bin/korvaxen is gone" test ! -e /usr/bin/korvaxen
-      check "/usr/share/man/man1/korvaxen.1.gz is gone" test ! -e /usr/share/man/man1/korvaxen.1.gz
-      check "/usr/bin/korvaxen-route and /usr/bin/korvaxen-map are gone" \
-        test ! -e /usr/bin/korvaxen-route -a ! -e /usr/bin/korvaxen-map
+      for program in "${programs[@]}"; do
+        check "/usr/bin/$program and its manual page are gone" \
+          test ! -e "/usr/bin/$program" -a ! -e "/usr/share/man/man1/$program.1.gz"
+      done
     else
       fail "dpkg -r failed:"
-      sed 's/^/       /' "$scratch/dpkg-r.out"
+      indent <"$scratch/dpkg-r.out"
     fi
   fi
 else
   echo "skip - dpkg -i and dpkg -r (run as root with KORVAXEN_DPKG_INSTALL=1)"
 fi
 
-if [[ $failures -ne 0 ]]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "The package is good."
+finish "The package"

@@ -1,0 +1,49 @@
+# shellcheck shell=bash
+# What the checks of the packages share (scripts/test-package.sh and
+# scripts/test-windows-zip.sh source it): one line per check, "ok   - ..."
+# or "FAIL - ...", and the tally at the end. Sets root (the clone), version
+# (the project's), programs and scratch (a folder removed on exit).
+#
+#   check DESCRIPTION COMMAND...   passes when the command succeeds
+#   pass DESCRIPTION, fail DESCRIPTION
+#   indent                         the standard input, set off under a check
+#   die MESSAGE                    ends the script with status 2: no check ran
+#   finish WHAT                    "WHAT is good." and status 0, or the
+#                                  number of failed checks and status 1
+
+prog=${0##*/}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The programs the packages ship, each with its manual page (read by the
+# scripts that source this file).
+# shellcheck disable=SC2034
+programs=(korvaxen korvaxen-route korvaxen-map)
+
+failures=0
+pass() { printf 'ok   - %s\n' "$1"; }
+fail() {
+  printf 'FAIL - %s\n' "$1"
+  failures=$((failures + 1))
+}
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+die() {
+  echo "$prog: $*" >&2
+  exit 2
+}
+indent() { sed 's/^/       /'; }
+finish() {
+  if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "$1 is good."
+}
+
+version=$(sed -n 's/^project(korvaxen VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[[ -n $version ]] || die "no version in CMakeLists.txt"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvaxen-${prog%.sh}.XXXXXX") || die "no scratch folder"
+trap 'rm -rf "$scratch"' EXIT

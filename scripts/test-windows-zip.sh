@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Checks the Windows zip as `make package-windows` (cpack --preset
+# windows-zip) builds it.
+#
+#   scripts/test-windows-zip.sh [ZIP]
+#       (default build/package/korvaxen-<version>-windows-x86_64.zip)
+#
+# The zip must hold one folder named after it, with exactly the programs,
+# each program's manual page as text, README.txt, LICENSE.txt,
+# map-pictures.txt and examples/sample.cap. Every text ends each line in
+# CR LF; README.txt is the players' part of README.md and none of the rest;
+# a manual's text is plain (no overstriking, no escape sequences) and
+# opens with its NAME line; LICENSE.txt, map-pictures.txt and the sample
+# are their sources. The programs themselves are tested under wine by the
+# Windows build's own tests (ctest --preset windows).
+set -u
+
+# pass, fail, check, die, indent and finish; root, version, programs, scratch.
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+source "$(dirname "$0")/checks.sh"
+
+folder=korvaxen-$version-windows-x86_64
+zip=${1:-$root/build/package/$folder.zip}
+[[ -f $zip ]] || die "no zip at $zip (run make package-windows)"
+zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
+
+echo "Checking $zip"
+check "file name is $folder.zip" test "$(basename "$zip")" = "$folder.zip"
+
+mkdir "$scratch/zip"
+(cd "$scratch/zip" && cmake -E tar xf "$zip") || die "cmake -E tar cannot unpack $zip"
+(cd "$scratch/zip" && find . -type f | sed 's|^\./||' | sort) >"$scratch/files"
+{
+  for program in "${programs[@]}"; do
+    echo "$folder/$program.exe"
+    echo "$folder/$program.txt"
+  done
+  echo "$folder/README.txt"
+  echo "$folder/LICENSE.txt"
+  echo "$folder/map-pictures.txt"
+  echo "$folder/examples/sample.cap"
+} | sort >"$scratch/files.expected"
+if diff -u "$scratch/files.expected" "$scratch/files" >"$scratch/files.diff"; then
+  pass "the files: the programs, their manuals as text, README.txt, LICENSE.txt, map-pictures.txt, examples/sample.cap"
+else
+  fail "the list of files (- expected, + in the zip):"
+  indent <"$scratch/files.diff"
+fi
+top=$scratch/zip/$folder
+
+# crlf_is FILE SOURCE: FILE is SOURCE with every line ending in CR LF.
+crlf_is() { sed 's/\r*$/\r/' "$2" | cmp -s - "$1"; }
+# lacks PATTERN FILE: FILE is there and no line of it matches PATTERN.
+lacks() { [[ -f $2 ]] && ! grep -q "$1" "$2"; }
+# every_line_crlf FILE: no line of FILE ends in a line feed alone.
+every_line_crlf() { [[ -s $1 ]] && ! grep -q $'[^\r]$\|^$' "$1"; }
+
+for program in "${programs[@]}"; do
+  check "$program.exe is a Windows program" \
+    test "$(head -c 2 "$top/$program.exe" 2>/dev/null)" = MZ
+  text=$top/$program.txt
+  check "$program.txt: every line ends in CR LF" every_line_crlf "$text"
+  check "$program.txt: plain text, no overstriking or escape sequences" \
+    lacks $'[\x08\x1b]' "$text"
+  check "$program.txt: its NAME line" grep -qs "^ *$program - [a-z]" "$text"
+done
+
+readme=$top/README.txt
+check "README.txt: every line ends in CR LF" every_line_crlf "$readme"
+check "README.txt: opens with the title of README.md" \
+  test "$(head -n 1 "$readme" 2>/dev/null)" = $'# KORVAXEN\r'
+check "README.txt: the part For players" grep -q $'^## For players\r$' "$readme"
+check "README.txt: how to read a report" grep -q $'^### The report\r$' "$readme"
+check "README.txt: nothing of the part For developers, no HTML comment" \
+  lacks 'For developers\|^### Building and testing\|<!--' "$readme"
+
+check "LICENSE.txt is LICENSE in CR LF" crlf_is "$top/LICENSE.txt" "$root/LICENSE"
+check "map-pictures.txt is doc/map-pictures.txt in CR LF" \
+  crlf_is "$top/map-pictures.txt" "$root/doc/map-pictures.txt"
+check "examples/sample.cap is the sample, byte for byte" \
+  cmp -s "$top/examples/sample.cap" "$root/examples/sample.cap"
+
+finish "The zip"
