@@ -15,6 +15,10 @@ std::string output_file_message(std::string_view action, std::string_view name) 
   return report_error_message(action, name);
 }
 
+std::string file_failure_message(std::string_view what, std::string_view name) {
+  return file_error_message(what, name);
+}
+
 int print_run(const CommandRun& run) {
   bool written = std::fwrite(run.output.data(), 1, run.output.size(), stdout) == run.output.size();
   if (std::fflush(stdout) != 0 || !written) {

@@ -27,17 +27,6 @@ std::string_view format_name(MapFormat format) {
   return "dot";
 }
 
-// A picture that Graphviz could not lay out or draw, in korvaxen's words for
-// a file it cannot write: "Cannot draw map \"NAME\"".
-std::string draw_failure_message(std::string_view step, std::string_view path) {
-  std::string message = "\n\nERROR - Cannot ";
-  message += step;
-  message += " map \"";
-  message += path;
-  message += "\"!\n\n";
-  return message;
-}
-
 // Writes the map of `graph` into the file `path` in `format`.
 CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat format) {
   // Opened before the drawing, which can take minutes: a map that cannot be
@@ -57,7 +46,8 @@ CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat f
     try {
       picture.emplace(draw_map(graph, format_name(format)));
     } catch (const DrawError& failure) {
-      return {STATUS_FAILED, "", draw_failure_message(failure.what(), path)};
+      // "Cannot lay out map", "Cannot draw map".
+      return {STATUS_FAILED, "", file_failure_message(std::string(failure.what()) + " map", path)};
     }
     bytes = picture->bytes();
   }

@@ -103,13 +103,17 @@ class ReportStream::Writer {
   std::optional<platform::Thread> thread_;  // last: joined first
 };
 
-std::string report_error_message(std::string_view action, std::string_view name) {
+std::string file_error_message(std::string_view what, std::string_view name) {
   std::string message = "\n\nERROR - Cannot ";
-  message += action;
-  message += " output file \"";
+  message += what;
+  message += " \"";
   message += name;
   message += "\"!\n\n";
   return message;
+}
+
+std::string report_error_message(std::string_view action, std::string_view name) {
+  return file_error_message(std::string(action) + " output file", name);
 }
 
 ReportStream::ReportStream(std::string name, std::size_t expected_size) : name_(std::move(name)) {
