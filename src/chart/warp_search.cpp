@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-WarpReach::WarpReach(std::uint16_t start) : came_from_(65536, 0), distance_(65536, 0) {
+WarpReach::WarpReach(std::uint16_t start)
+    : came_from_(SECTOR_NUMBERS, 0), distance_(SECTOR_NUMBERS, 0) {
   came_from_[start] = start;
   reached_.push_back(start);
 }

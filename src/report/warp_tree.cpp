@@ -11,7 +11,7 @@ constexpr std::size_t INDENT_WRAP = 15;
 constexpr std::size_t DEEPEST = 65535;
 }  // namespace
 
-WarpTree::WarpTree(std::size_t records) : drawn_(std::make_unique<std::bitset<65536>>()) {
+WarpTree::WarpTree(std::size_t records) : drawn_(std::make_unique<SectorSet>()) {
   // A path visits each record once: a walk from a root is never deeper than
   // the store has records.
   std::size_t deepest = std::min(records, DEEPEST) + 1;

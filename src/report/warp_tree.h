@@ -1,7 +1,6 @@
 // WarpTree: the drawing of the warp tree, with the room its walk needs.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +40,7 @@ class WarpTree {
   ReportStream* out_ = nullptr;
   const TreeGlyphs* glyphs_ = nullptr;
   // The sectors drawn so far, by number: a later warp to one is an "L" line.
-  std::unique_ptr<std::bitset<65536>> drawn_;
+  std::unique_ptr<SectorSet> drawn_;
   // Whether the warp being expanded at each depth has a next one.
   std::vector<std::uint8_t> tree_branch_open_;
   // The walk keeps its own stack: a chain of every sector number would run a

@@ -35,7 +35,7 @@ class DisplaysAhead {
  public:
   // Looks at the displays of `batch` whose part is `part`, from `offset` on.
   DisplaysAhead(const SectorLoader& loader, std::size_t part,
-                const std::array<SectorNode*, NUMBER_SPACE>& index, std::string_view batch,
+                const std::array<SectorNode*, SECTOR_NUMBERS>& index, std::string_view batch,
                 std::size_t offset)
       : loader_(loader), part_(part), index_(index), batch_(batch), in_(batch, offset) {
     for (std::size_t i = 0; i < RECORD_AHEAD; ++i) meet_next();
@@ -82,7 +82,7 @@ class DisplaysAhead {
 
   const SectorLoader& loader_;
   std::size_t part_;
-  const std::array<SectorNode*, NUMBER_SPACE>& index_;
+  const std::array<SectorNode*, SECTOR_NUMBERS>& index_;
   std::string_view batch_;
   BatchReader in_;
   // The numbers of the last displays met, enough for every stage.
@@ -239,7 +239,7 @@ void SectorLoader::finish() {
   std::size_t met = 0;
   std::uint32_t next = 0;
   auto meet = [&] {
-    while (next < NUMBER_SPACE) {
+    while (next < SECTOR_NUMBERS) {
       if (SectorNode* node = index[next++]) {
         prefetch_line(node);
         ahead[met++ % RECORDS_AHEAD] = node;

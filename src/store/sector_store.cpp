@@ -76,9 +76,9 @@ constexpr std::size_t PROBES = 16;
 
 // The next record at or after `number` in the index, within PROBES numbers;
 // `number` moves on behind it.
-const SectorNode* next_in_index(const std::array<SectorNode*, NUMBER_SPACE>& index,
+const SectorNode* next_in_index(const std::array<SectorNode*, SECTOR_NUMBERS>& index,
                                 std::uint32_t& number) {
-  for (std::size_t probe = 0; probe < PROBES && number < NUMBER_SPACE; ++probe) {
+  for (std::size_t probe = 0; probe < PROBES && number < SECTOR_NUMBERS; ++probe) {
     if (const SectorNode* node = index[number++]) return node;
   }
   return nullptr;

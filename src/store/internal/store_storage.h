@@ -9,11 +9,9 @@
 #include "internal/pool.h"
 #include "store/sector_store.h"
 
-inline constexpr std::size_t NUMBER_SPACE = 65536;
-
 struct SectorStore::Storage {
   // The record of each number while it is in the list.
-  std::array<SectorNode*, NUMBER_SPACE> index{};
+  std::array<SectorNode*, SECTOR_NUMBERS> index{};
   // Every record and warp lives in these, and goes with them. A loader of
   // several parts takes its records and warps from one pair per part, so
   // that parts loaded at once on several threads never share one; the pairs

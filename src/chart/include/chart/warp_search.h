@@ -15,15 +15,11 @@
 // same capture always gives the same route.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "store/sector_store.h"
-
-// A set of sector numbers, one bit each (8 KiB): `set[number]`.
-using SectorSet = std::bitset<65536>;
 
 // What one search from a start learned. Holds numbers, not records: it stays
 // good when the store ends.

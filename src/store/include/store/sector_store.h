@@ -24,6 +24,7 @@
 // A store is used by one thread at a time.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -58,6 +59,12 @@ struct alignas(64) SectorNode {
 };
 
 inline constexpr std::uint8_t FLAG_ON = 255;
+
+// Every sector number is below this: numbers are 16-bit, read modulo 65536.
+inline constexpr std::size_t SECTOR_NUMBERS = 65536;
+
+// A set of sector numbers, one bit each (8 KiB): `set[number]`.
+using SectorSet = std::bitset<SECTOR_NUMBERS>;
 
 class SectorStore {
  public:
