@@ -14,8 +14,8 @@
 #endif
 
 #include <array>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -39,8 +39,7 @@ bool write_all(int descriptor, const char* bytes, std::size_t size) {
   return true;
 }
 
-[[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent,
-                            pid_t parent) {
+[[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.
   forget_all_new_files();
 #if defined(__linux__)
@@ -125,8 +124,8 @@ ChildResult run_in_child(const std::function<std::string()>& work) {
   ::close(ends[0]);
   int status = wait_for(child);
 
-  bool handed_back = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                     !received.empty();
+  bool handed_back =
+      status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !received.empty();
   if (handed_back) {
     char outcome = received[0];
     if (!fits || outcome == 'M') {

@@ -134,8 +134,7 @@ Made make_new_file(int folder, std::string& name, int& descriptor, int& slot) {
   remove_new_files_on_signals();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::uint64_t seed =
-        static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15u);
     name = NEW_FILE_PREFIX;
     for (int i = 0; i < 6; ++i) {

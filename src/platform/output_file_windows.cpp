@@ -79,9 +79,8 @@ Made make_new_file(const std::string& folder, std::string& name, HANDLE& handle)
   static std::atomic<unsigned long long> counter = 0;
   constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long long seed = GetTickCount64() ^ (static_cast<unsigned long long>(
-                                                      GetCurrentProcessId())
-                                                  << 32) ^
+    unsigned long long seed = GetTickCount64() ^
+                              (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                               (counter++ * 0x9E3779B97F4A7C15ull);
     name = folder + ".korvaxen-";
     for (int i = 0; i < 6; ++i) {
@@ -188,10 +187,9 @@ bool OutputFile::commit() {
   done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
   if (written_.empty()) return done;
   if (done) {
-    bool replaced =
-        (existed_ && ReplaceFileA(replaced_.c_str(), written_.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
-        MoveFileExA(written_.c_str(), replaced_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    bool replaced = (existed_ && ReplaceFileA(replaced_.c_str(), written_.c_str(), nullptr,
+                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+                    MoveFileExA(written_.c_str(), replaced_.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (replaced) {
       written_.clear();
     } else {
@@ -229,8 +227,9 @@ bool OutputFile::copy_in_place() {
 
 bool same_file(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
-    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool known = GetFileInformationByHandle(file, &information) != 0;
     CloseHandle(file);
