@@ -1,7 +1,8 @@
 // A report file replaces the file of its name only once it is complete: the
 // cases of a name (new, existing, a symbolic link, a hard link, a device, a
-// name too long for a new file beside it), and what is left when the writing
-// fails or is abandoned.
+// name as long as the system allows), and what is left when the writing
+// fails or is abandoned. tests/app/report_file_test.cpp runs the whole rule,
+// as root and as another user, through the program.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -113,14 +114,31 @@ TEST(OutputFileTest, TheReportTakesThePlaceOfItsNameKeepingWhatTheNameWas) {
   }
 }
 
-// Special files, and a name whose new file beside it would be too long, are
-// written in place: the report reaches them all the same.
-TEST(OutputFileTest, WhereNoNewFileCanTakeThePlaceTheReportIsWrittenInPlace) {
-  ASSERT_TRUE(write_and_commit("/dev/null", "report\n"));
+// A special file is written in place; a name as long as the system allows
+// is replaced all the same, since the new file beside it has a short name of
+// its own, made for this process alone.
+TEST(OutputFileTest, ASpecialFileIsWrittenInPlaceAndALongNameReplaced) {
+  std::optional<platform::OutputFile> device = platform::OutputFile::open("/dev/null");
+  ASSERT_TRUE(device.has_value());
+  EXPECT_TRUE(device->in_place());
+  EXPECT_TRUE(device->commit());
+
   TempDir dir;
   std::string longest(NAME_MAX, 'n');
   write_file(dir.path(longest), "old");
-  ASSERT_TRUE(write_and_commit(dir.path(longest), "report\n"));
+  chmod(dir.path(longest).c_str(), 0640);
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path(longest));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(file->in_place());
+    std::vector<std::string> names = names_in(dir.path(""));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].size(), 16u) << names[0];
+    EXPECT_EQ(names[0].substr(0, 10), ".korvaxen-");
+    EXPECT_EQ(mode_of(dir.path(names[0])), 0640u) << "wider than the file it replaces";
+    std::fputs("report\n", file->stream());
+    ASSERT_TRUE(file->commit());
+  }
   EXPECT_EQ(read_file(dir.path(longest)), "report\n");
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{longest});
   // A file in a missing folder can be opened neither way.
