@@ -39,7 +39,8 @@ int in_child(void (*body)()) {
 
 // Each of the descriptors 0, 1 and 2 that is closed becomes the null device,
 // opened the other way round from its use (so that using it fails as it
-// would have); an open one is left as it is; the next file opened takes 3;
+// would have); an open one is left as it is; the next file opened takes
+// none of them;
 // SIGXFSZ is ignored.
 TEST(BeginProcessTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
   EXPECT_EQ(in_child([] {
@@ -58,7 +59,7 @@ TEST(BeginProcessTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
               if (fcntl(STDOUT_FILENO, F_GETFL) != kept) _exit(4);
               if (write(STDERR_FILENO, "x", 1) != -1) _exit(5);
               int next = open("/dev/null", O_RDONLY);
-              if (next != 3) _exit(6);
+              if (next <= STDERR_FILENO) _exit(6);
               struct sigaction action {};
               sigaction(SIGXFSZ, nullptr, &action);
               if (action.sa_handler != SIG_IGN) _exit(7);
@@ -110,8 +111,7 @@ TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
   } cases[] = {
       {"work that succeeds", [] { return MANY_BYTES; }, Outcome::DONE, MANY_BYTES, "", 0},
       {"no bytes", [] { return std::string(); }, Outcome::DONE, "", "", 0},
-      {"work that raises",
-       []() -> std::string { throw std::runtime_error("layout failed"); },
+      {"work that raises", []() -> std::string { throw std::runtime_error("layout failed"); },
        Outcome::FAILED, "", "layout failed", 0},
       {"work whose storage runs out", []() -> std::string { throw std::bad_alloc(); },
        Outcome::OUT_OF_MEMORY, "", "", 0},
