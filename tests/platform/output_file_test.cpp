@@ -17,14 +17,6 @@
 
 #include "support/bytes_diff.h"
 
-// Modes, links, devices and a limit on a file's size are the cases of POSIX
-// systems.
-#if KORVAXEN_POSIX_TESTS
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +38,67 @@ bool write_and_commit(const std::string& path, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), file->stream());
   return file->commit();
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+#include <windows.h>
+
+namespace {
+
+// Windows: a new name and an existing file are replaced (ReplaceFileA), a
+// file with another hard link is written in place, a read-only file is not
+// opened and stays as it was, and an abandoned report leaves the old file
+// and no new one.
+TEST(OutputFileTest, WindowsReplacesOnlyWhatARenameKeeps) {
+  TempDir dir;
+  ASSERT_TRUE(write_and_commit(dir.path("new.txt"), "report\n"));
+  EXPECT_EQ(read_file(dir.path("new.txt")), "report\r\n");
+  ASSERT_TRUE(write_and_commit(dir.path("new.txt"), "again\n"));
+  EXPECT_EQ(read_file(dir.path("new.txt")), "again\r\n");
+
+  write_file(dir.path("one.txt"), "old");
+  ASSERT_TRUE(CreateHardLinkA(dir.path("two.txt").c_str(), dir.path("one.txt").c_str(), nullptr));
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("one.txt"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->in_place());
+    std::fputs("linked\n", file->stream());
+    EXPECT_TRUE(file->commit());
+  }
+  EXPECT_EQ(read_file(dir.path("two.txt")), "linked\r\n");
+
+  write_file(dir.path("kept.txt"), "old");
+  ASSERT_TRUE(SetFileAttributesA(dir.path("kept.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(platform::OutputFile::open(dir.path("kept.txt")).has_value());
+  EXPECT_EQ(read_file(dir.path("kept.txt")), "old");
+  SetFileAttributesA(dir.path("kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("kept.txt"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(file->in_place());
+    std::fputs("half a rep", file->stream());
+  }
+  EXPECT_EQ(read_file(dir.path("kept.txt")), "old");
+  EXPECT_FALSE(platform::OutputFile::open("").has_value());
+  EXPECT_EQ(names_in(dir.path("")),
+            (std::vector<std::string>{"kept.txt", "new.txt", "one.txt", "two.txt"}));
+}
+
+}  // namespace
+#endif
+
+// Modes, links, devices and a limit on a file's size are the cases of POSIX
+// systems.
+#if KORVAXEN_POSIX_TESTS
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
 
 unsigned mode_of(const std::string& path) {
   struct stat status {};
