@@ -21,23 +21,11 @@
 
 #include "new_files.h"
 #include "platform/platform.h"
+#include "posix_io.h"
 
 namespace platform {
 
 namespace {
-
-bool write_all(int descriptor, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(descriptor, bytes, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
 
 [[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.

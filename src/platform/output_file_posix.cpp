@@ -18,6 +18,7 @@
 
 #include "new_files.h"
 #include "platform/platform.h"
+#include "posix_io.h"
 
 namespace platform {
 
@@ -180,19 +181,6 @@ std::FILE* stream_of(int descriptor, OutputFile::Mode mode) {
   return fdopen(descriptor, "w");
 }
 
-bool write_all(int descriptor, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(descriptor, bytes, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, Flush flush) {
@@ -253,17 +241,6 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
   if (stream == nullptr) return std::nullopt;
   old.release();
   return OutputFile(stream, -1, "", "", -1, exists, flush);
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      folder_(std::exchange(other.folder_, -1)),
-      written_(std::move(other.written_)),
-      replaced_(std::move(other.replaced_)),
-      slot_(std::exchange(other.slot_, -1)),
-      existed_(other.existed_),
-      flush_(other.flush_) {
-  other.written_.clear();
 }
 
 OutputFile::~OutputFile() {

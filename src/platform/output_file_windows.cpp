@@ -157,17 +157,6 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
   return OutputFile(stream, -1, "", "", -1, exists, flush);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      folder_(std::exchange(other.folder_, -1)),
-      written_(std::move(other.written_)),
-      replaced_(std::move(other.replaced_)),
-      slot_(std::exchange(other.slot_, -1)),
-      existed_(other.existed_),
-      flush_(other.flush_) {
-  other.written_.clear();
-}
-
 OutputFile::~OutputFile() {
   if (stream_ != nullptr) std::fclose(stream_);
   discard();

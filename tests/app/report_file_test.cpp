@@ -185,9 +185,14 @@ std::optional<std::string> needs_root() {
 
 std::optional<std::string> always() { return std::nullopt; }
 
-void user_file(Prepared& p, const std::string& name, mode_t mode) {
-  make_file(p.folder + "/" + name, user_id(), user_group(), mode);
+// The file `name` in the row's folder, which the row writes to.
+void owned_file(Prepared& p, const std::string& name, uid_t owner, gid_t group, mode_t mode) {
+  make_file(p.folder + "/" + name, owner, group, mode);
   p.name = p.examined = p.folder + "/" + name;
+}
+
+void user_file(Prepared& p, const std::string& name, mode_t mode) {
+  owned_file(p, name, user_id(), user_group(), mode);
 }
 
 // A folder owned by `owner` with `mode`, set after `fill` made its files.
@@ -230,22 +235,15 @@ const Row ROWS[] = {
      [](Prepared& p) { user_file(p, "setuid.report", 04777); }, Outcome::REPLACED},
     {"a user over another user's 0666 file in a shared folder", false, needs_root,
      [](Prepared& p) {
-       make_file(p.folder + "/others.report", OTHER_USER, OTHER_USER, 0666);
-       p.name = p.examined = p.folder + "/others.report";
+       owned_file(p, "others.report", OTHER_USER, OTHER_USER, 0666);
        shape_folder(p, 0, 0, 0777);
      },
      Outcome::IN_PLACE},
     {"an own file of a group the user is not in", false, needs_root,
-     [](Prepared& p) {
-       make_file(p.folder + "/foreign.report", user_id(), FOREIGN_GROUP, 0664);
-       p.name = p.examined = p.folder + "/foreign.report";
-     },
+     [](Prepared& p) { owned_file(p, "foreign.report", user_id(), FOREIGN_GROUP, 0664); },
      Outcome::IN_PLACE},
     {"an own file of one of the user's other groups", false, needs_root,
-     [](Prepared& p) {
-       make_file(p.folder + "/shared.report", user_id(), SHARED_GROUP, 0660);
-       p.name = p.examined = p.folder + "/shared.report";
-     },
+     [](Prepared& p) { owned_file(p, "shared.report", user_id(), SHARED_GROUP, 0660); },
      Outcome::REPLACED},
     {"a file with another hard link", false, always,
      [](Prepared& p) {
@@ -273,8 +271,7 @@ const Row ROWS[] = {
      Outcome::IN_PLACE},
     {"a sticky folder, another user's file", false, needs_root,
      [](Prepared& p) {
-       make_file(p.folder + "/others.report", OTHER_USER, OTHER_USER, 0666);
-       p.name = p.examined = p.folder + "/others.report";
+       owned_file(p, "others.report", OTHER_USER, OTHER_USER, 0666);
        shape_folder(p, 0, 0, 01777);
      },
      Outcome::IN_PLACE},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/bytes_diff.h"
+#include "support/sanitizers.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
@@ -134,18 +135,6 @@ TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
     EXPECT_EQ(result.signal, c.signal) << c.name;
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 
 // Under a limit of the address space, a child that runs out of memory is
 // told as such: by std::bad_alloc, and by an abort or a crash, the way

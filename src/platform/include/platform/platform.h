@@ -109,7 +109,14 @@ class OutputFile {
   static std::optional<OutputFile> open(const std::string& path, Mode mode = Mode::TEXT,
                                         Flush flush = Flush::ORDINARY);
 
-  OutputFile(OutputFile&& other) noexcept;
+  OutputFile(OutputFile&& other) noexcept
+      : stream_(std::exchange(other.stream_, nullptr)),
+        folder_(std::exchange(other.folder_, -1)),
+        written_(std::exchange(other.written_, {})),
+        replaced_(std::move(other.replaced_)),
+        slot_(std::exchange(other.slot_, -1)),
+        existed_(other.existed_),
+        flush_(other.flush_) {}
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
