@@ -217,8 +217,10 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
                             : fchmod(descriptor, 0666 & ~creation_mask()) == 0;
       std::FILE* stream = carried ? stream_of(descriptor, mode) : nullptr;
       if (stream != nullptr) {
-        return OutputFile(stream, folder.release(), std::move(written), place->name, slot, exists,
-                          flush);
+        // Moved, not copied: nothing may fail between the new file and the
+        // object that removes it.
+        return OutputFile(stream, folder.release(), std::move(written), std::move(place->name),
+                          slot, exists, flush);
       }
       ::close(descriptor);
       unlinkat(folder.get(), written.c_str(), 0);

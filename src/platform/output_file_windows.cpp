@@ -123,6 +123,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
   }
   if (by_rename) {
     std::string written;
+    std::string replaced = path;  // copied now: nothing may fail once the new file exists
     HANDLE handle = INVALID_HANDLE_VALUE;
     Made made = make_new_file(folder_of(path), written, handle);
     if (made == Made::FAILED || (made == Made::REFUSED && !exists)) {
@@ -133,7 +134,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
       if (exists) CloseHandle(old);
       int slot = keep_new_file(written);
       if (std::FILE* stream = stream_of(handle, mode)) {
-        return OutputFile(stream, -1, std::move(written), path, slot, exists, flush);
+        return OutputFile(stream, -1, std::move(written), std::move(replaced), slot, exists, flush);
       }
       CloseHandle(handle);
       DeleteFileA(written.c_str());
