@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -40,10 +41,13 @@ int keep_new_file(const std::string& name) {
   std::call_once(once, [] { SetConsoleCtrlHandler(remove_new_files, TRUE); });
   std::lock_guard<std::mutex> hold(new_files_lock);
   for (std::size_t slot = 0; slot < new_files.size(); ++slot) {
-    if (new_files[slot].empty()) {
+    if (!new_files[slot].empty()) continue;
+    try {
       new_files[slot] = name;
-      return static_cast<int>(slot);
+    } catch (const std::bad_alloc&) {
+      return -1;  // removed by the object all the same, though not on Ctrl-C
     }
+    return static_cast<int>(slot);
   }
   return -1;
 }
