@@ -107,7 +107,12 @@ Made make_new_file(const std::string& folder, std::string& name, HANDLE& handle)
 
 std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, Flush flush) {
   if (path.empty()) return std::nullopt;
-  // Writable first; the system follows links itself.
+  // Writable first; the system follows links itself. The read-only
+  // attribute is looked at too: wine run as root would open such a file.
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return std::nullopt;
+  }
   HANDLE old = CreateFileA(path.c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -118,7 +123,6 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
   }
   bool by_rename = !exists;
   if (exists) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
     BY_HANDLE_FILE_INFORMATION information{};
     by_rename = GetFileType(old) == FILE_TYPE_DISK && attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
