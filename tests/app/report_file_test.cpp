@@ -180,7 +180,7 @@ struct Row {
 
 std::optional<std::string> needs_root() {
   if (is_root()) return std::nullopt;
-  return "needs root: files of other users, other groups or flags";
+  return "needs root: another identity, files of other users or groups, flags or a mount";
 }
 
 std::optional<std::string> always() { return std::nullopt; }
