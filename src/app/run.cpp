@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/capture_reader.h"
+#include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
 
@@ -35,7 +36,11 @@ int run_korvaxen(std::span<const char* const> args) {
     std::string output = args.size() == 2 ? std::string("con") : std::string(args[2]);
     SectorStore store;
     scan_capture(store, args[1]);
-    write_report(store, output);
+    // The capture named as its own report (by any name) is flushed to the
+    // disk before the report takes its place: nothing could make it again.
+    bool replaces_capture = !is_console_name(output) && platform::same_file(args[1], output);
+    write_report(store, output,
+                 replaces_capture ? ReportTarget::CAPTURE : ReportTarget::OTHER_FILE);
   } catch (const CaptureError& failure) {
     print(failure.what());
     status = EXIT_FAILURE_STATUS;

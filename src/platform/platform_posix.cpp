@@ -15,9 +15,9 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -77,89 +77,6 @@ std::optional<std::size_t> InputFile::read(std::span<char> to) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return std::nullopt;
   }
-}
-
-namespace {
-
-// The folder of `path` and its last name.
-std::pair<std::string, std::string> split_path(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// The name `path` leads to through its symbolic links, if any.
-std::string follow_links(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(status.st_size) + 256, '\0');
-    ssize_t size = readlink(path.c_str(), link.data(), link.size());
-    if (size < 0 || static_cast<std::size_t>(size) == link.size()) return path;
-    link.resize(static_cast<std::size_t>(size));
-    path = link.starts_with('/') ? link : split_path(path).first + "/" + link;
-  }
-  return path;
-}
-
-}  // namespace
-
-std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode) {
-  // Text and bytes are the same here.
-  (void)mode;
-  std::string target = follow_links(path);
-  struct stat status {};
-  bool exists = stat(target.c_str(), &status) == 0;
-  bool replace = !exists || (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-                             access(target.c_str(), W_OK) == 0);
-  if (replace) {
-    auto [folder, name] = split_path(target);
-    static std::atomic<unsigned> counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string written = folder + "/." + name + ".new-" + std::to_string(getpid()) + "-" +
-                            std::to_string(counter++);
-      // 0666 less the umask, as a plain open would create it.
-      int descriptor = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (descriptor < 0) {
-        if (errno == EEXIST) continue;
-        break;  // no new file here: written in place
-      }
-      if (exists) fchmod(descriptor, status.st_mode & 07777);
-      // Moved, not copied: nothing may fail between the file's making and
-      // the object that removes it when the report fails.
-      if (std::FILE* stream = fdopen(descriptor, "w")) {
-        return OutputFile(stream, std::move(written), std::move(target));
-      }
-      ::close(descriptor);
-      unlink(written.c_str());
-      break;
-    }
-  }
-  std::FILE* stream = std::fopen(path.c_str(), "w");
-  if (stream == nullptr) return std::nullopt;
-  return OutputFile(stream, "", "");
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      written_(std::move(other.written_)),
-      replaced_(std::move(other.replaced_)) {
-  other.written_.clear();
-}
-
-OutputFile::~OutputFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  if (!written_.empty()) unlink(written_.c_str());
-}
-
-bool OutputFile::commit() {
-  bool done = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
-  if (written_.empty()) return done;
-  std::string written = std::exchange(written_, {});
-  if (done && std::rename(written.c_str(), replaced_.c_str()) == 0) return true;
-  unlink(written.c_str());
-  return false;
 }
 
 std::size_t usable_cores() {
@@ -258,6 +175,21 @@ void release_free_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+void begin_process() {
+  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The other way round from the descriptor's use: a program that reads a
+    // closed standard input or writes a closed standard output still fails,
+    // as it would have, and nothing it opens later can take the number.
+    int null = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (null >= 0 && null != descriptor) {
+      dup2(null, descriptor);
+      ::close(null);
+    }
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <thread>
@@ -78,91 +79,6 @@ std::optional<std::size_t> InputFile::read(std::span<char> to) {
   int got = _read(static_cast<int>(handle_), to.data(), want);
   if (got < 0) return std::nullopt;
   return static_cast<std::size_t>(got);
-}
-
-namespace {
-
-// The folder of `path` and its last name.
-std::pair<std::string, std::string> split_path(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\:");
-  if (slash == std::string::npos) return {".", path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-// Whether the existing file `path` may be replaced by a renamed new one: a
-// plain writable file on a disk, with no other hard link.
-bool replaceable(const std::string& path, DWORD attributes) {
-  constexpr DWORD KEPT = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
-  if ((attributes & KEPT) != 0) return false;
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION information{};
-  bool plain = GetFileType(file) == FILE_TYPE_DISK &&
-               GetFileInformationByHandle(file, &information) != 0 &&
-               information.nNumberOfLinks == 1;
-  CloseHandle(file);
-  return plain;
-}
-
-}  // namespace
-
-std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode) {
-  const bool text = mode == Mode::TEXT;
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists || replaceable(path, attributes)) {
-    auto [folder, name] = split_path(path);
-    std::string replaced = path;
-    static std::atomic<unsigned> counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string written = (folder == "." ? std::string() : folder) + "." + name + ".new-" +
-                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-      int descriptor =
-          _open(written.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (text ? _O_TEXT : _O_BINARY),
-                _S_IREAD | _S_IWRITE);
-      if (descriptor < 0) {
-        if (errno == EEXIST) continue;
-        break;  // no new file here: written in place
-      }
-      // Moved, not copied: nothing may fail between the file's making and
-      // the object that removes it when the report fails.
-      if (std::FILE* stream = _fdopen(descriptor, text ? "w" : "wb")) {
-        return OutputFile(stream, std::move(written), std::move(replaced));
-      }
-      _close(descriptor);
-      _unlink(written.c_str());
-      break;
-    }
-  }
-  std::FILE* stream = std::fopen(path.c_str(), text ? "w" : "wb");
-  if (stream == nullptr) return std::nullopt;
-  return OutputFile(stream, "", "");
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)),
-      written_(std::move(other.written_)),
-      replaced_(std::move(other.replaced_)) {
-  other.written_.clear();
-}
-
-OutputFile::~OutputFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  if (!written_.empty()) _unlink(written_.c_str());
-}
-
-bool OutputFile::commit() {
-  bool done = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
-  if (written_.empty()) return done;
-  std::string written = std::exchange(written_, {});
-  if (done && MoveFileExA(written.c_str(), replaced_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
-  }
-  _unlink(written.c_str());
-  return false;
 }
 
 std::size_t usable_cores() {
@@ -241,6 +157,34 @@ void settle_heap() {
 }
 
 void release_free_memory() {}
+
+void begin_process() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (_get_osfhandle(descriptor) != -1 && _get_osfhandle(descriptor) != -2) continue;
+    // The other way round from the descriptor's use, as on POSIX systems:
+    // using a closed standard stream still fails.
+    int null = _open("NUL", descriptor == 0 ? _O_WRONLY : _O_RDONLY);
+    if (null >= 0 && null != descriptor) {
+      _dup2(null, descriptor);
+      _close(null);
+    }
+  }
+}
+
+ChildResult run_in_child(const std::function<std::string()>& work) {
+  // Windows has no fork: the work runs here, and what it raises is told.
+  ChildResult result;
+  try {
+    result.bytes = work();
+    result.outcome = ChildResult::Outcome::DONE;
+  } catch (const std::bad_alloc&) {
+    result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;
+  } catch (const std::exception& failure) {
+    result.outcome = ChildResult::Outcome::FAILED;
+    result.message = failure.what();
+  }
+  return result;
+}
 
 bool stdout_is_terminal() {
   DWORD mode = 0;

@@ -148,7 +148,7 @@ std::string render_report(const SectorStore& store, const TreeGlyphs& glyphs) {
   return bytes;
 }
 
-void write_report(const SectorStore& store, const std::string& path) {
+void write_report(const SectorStore& store, const std::string& path, ReportTarget target) {
   // Everything the report needs that can be had up front is taken before its
   // file is touched: once begun, the report can fail only in writing. What
   // it must have comes first, the buffers (which make do with less) after.
@@ -162,7 +162,10 @@ void write_report(const SectorStore& store, const std::string& path) {
     out.finish();
     return;
   }
-  std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+  std::optional<platform::OutputFile> file = platform::OutputFile::open(
+      path, platform::OutputFile::Mode::TEXT,
+      target == ReportTarget::CAPTURE ? platform::OutputFile::Flush::TO_DISK
+                                      : platform::OutputFile::Flush::ORDINARY);
   if (!file) throw ReportError(report_error_message("open", path));
   out.start(file->stream());
   write_sections(store, out, tree, CP437_GLYPHS);

@@ -1,7 +1,8 @@
 // A report file replaces the file of its name only once it is complete: the
 // cases of a name (new, existing, a symbolic link, a hard link, a device, a
-// name too long for a new file beside it), and what is left when the writing
-// fails or is abandoned.
+// name as long as the system allows), and what is left when the writing
+// fails or is abandoned. tests/app/report_file_test.cpp runs the whole rule,
+// as root and as another user, through the program.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 #include <vector>
 
 #include "support/bytes_diff.h"
-
-// Modes, links, devices and a limit on a file's size are the cases of POSIX
-// systems.
-#if KORVAXEN_POSIX_TESTS
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,6 +38,67 @@ bool write_and_commit(const std::string& path, std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), file->stream());
   return file->commit();
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+#include <windows.h>
+
+namespace {
+
+// Windows: a new name and an existing file are replaced (ReplaceFileA), a
+// file with another hard link is written in place, a read-only file is not
+// opened and stays as it was, and an abandoned report leaves the old file
+// and no new one.
+TEST(OutputFileTest, WindowsReplacesOnlyWhatARenameKeeps) {
+  TempDir dir;
+  ASSERT_TRUE(write_and_commit(dir.path("new.txt"), "report\n"));
+  EXPECT_EQ(read_file(dir.path("new.txt")), "report\r\n");
+  ASSERT_TRUE(write_and_commit(dir.path("new.txt"), "again\n"));
+  EXPECT_EQ(read_file(dir.path("new.txt")), "again\r\n");
+
+  write_file(dir.path("one.txt"), "old");
+  ASSERT_TRUE(CreateHardLinkA(dir.path("two.txt").c_str(), dir.path("one.txt").c_str(), nullptr));
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("one.txt"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_TRUE(file->in_place());
+    std::fputs("linked\n", file->stream());
+    EXPECT_TRUE(file->commit());
+  }
+  EXPECT_EQ(read_file(dir.path("two.txt")), "linked\r\n");
+
+  write_file(dir.path("kept.txt"), "old");
+  ASSERT_TRUE(SetFileAttributesA(dir.path("kept.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(platform::OutputFile::open(dir.path("kept.txt")).has_value());
+  EXPECT_EQ(read_file(dir.path("kept.txt")), "old");
+  SetFileAttributesA(dir.path("kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("kept.txt"));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(file->in_place());
+    std::fputs("half a rep", file->stream());
+  }
+  EXPECT_EQ(read_file(dir.path("kept.txt")), "old");
+  EXPECT_FALSE(platform::OutputFile::open("").has_value());
+  EXPECT_EQ(names_in(dir.path("")),
+            (std::vector<std::string>{"kept.txt", "new.txt", "one.txt", "two.txt"}));
+}
+
+}  // namespace
+#endif
+
+// Modes, links, devices and a limit on a file's size are the cases of POSIX
+// systems.
+#if KORVAXEN_POSIX_TESTS
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
 
 unsigned mode_of(const std::string& path) {
   struct stat status {};
@@ -113,14 +167,31 @@ TEST(OutputFileTest, TheReportTakesThePlaceOfItsNameKeepingWhatTheNameWas) {
   }
 }
 
-// Special files, and a name whose new file beside it would be too long, are
-// written in place: the report reaches them all the same.
-TEST(OutputFileTest, WhereNoNewFileCanTakeThePlaceTheReportIsWrittenInPlace) {
-  ASSERT_TRUE(write_and_commit("/dev/null", "report\n"));
+// A special file is written in place; a name as long as the system allows
+// is replaced all the same, since the new file beside it has a short name of
+// its own, made for this process alone.
+TEST(OutputFileTest, ASpecialFileIsWrittenInPlaceAndALongNameReplaced) {
+  std::optional<platform::OutputFile> device = platform::OutputFile::open("/dev/null");
+  ASSERT_TRUE(device.has_value());
+  EXPECT_TRUE(device->in_place());
+  EXPECT_TRUE(device->commit());
+
   TempDir dir;
   std::string longest(NAME_MAX, 'n');
   write_file(dir.path(longest), "old");
-  ASSERT_TRUE(write_and_commit(dir.path(longest), "report\n"));
+  chmod(dir.path(longest).c_str(), 0640);
+  {
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path(longest));
+    ASSERT_TRUE(file.has_value());
+    EXPECT_FALSE(file->in_place());
+    std::vector<std::string> names = names_in(dir.path(""));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].size(), 16u) << names[0];
+    EXPECT_EQ(names[0].substr(0, 10), ".korvaxen-");
+    EXPECT_EQ(mode_of(dir.path(names[0])), 0640u) << "wider than the file it replaces";
+    std::fputs("report\n", file->stream());
+    ASSERT_TRUE(file->commit());
+  }
   EXPECT_EQ(read_file(dir.path(longest)), "report\n");
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{longest});
   // A file in a missing folder can be opened neither way.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/bytes_diff.h"
+#include "support/sanitizers.h"
 #include "support/store_helpers.h"
 
 // Limits of the address space are the cases of POSIX systems.
@@ -19,18 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
 
 // A capture of some thousand sectors shown twice, with reports, so that the
 // store's own storage is a good part of what a run needs.

@@ -54,28 +54,69 @@ class InputFile {
   std::optional<std::uint64_t> regular_size_;
 };
 
-// A file that a report is written to, which replaces the file of its name
-// only once it is complete.
+// A file that a report or a map is written to, which replaces the file of
+// its name only where a rename keeps what that file was, and otherwise is
+// written in place.
 //
-// A regular file is written under a new name in its folder, with the old
-// file's permission bits, and renamed over the name by commit(): until then
-// the old file (a capture named as its own report, say) stays untouched, and
-// when anything fails the new file is removed. A name that is a symbolic
-// link keeps the link and replaces the file it leads to. Written in place, as
-// a plain open for writing does: a special file (a terminal, a pipe, a device
-// such as /dev/full), a regular file with other hard links (a rename would
-// part it from its other names), a file this process may not write, and any
-// file in a folder where no new file can be made.
+// - The name: symbolic links are followed, 40 at most. A loop, a longer
+//   chain or an empty name cannot be opened, and nothing is created or
+//   changed.
+// - Writable first: an existing file that this process may not open for
+//   writing (read-only for it, append-only, immutable) cannot be opened, and
+//   stays as it was.
+// - Decided before the first byte: the file is replaced by a new one when
+//   the name does not exist, or names a regular file with one link, whose
+//   owner and group the new file can carry (the process owns it and may set
+//   its group, or may change owners), with no ACL entry or extended
+//   attribute, in a folder where this process may create a file and rename
+//   it over the old one (in a sticky folder, only a file this process owns).
+//   Otherwise it is written in place, emptied when opened: special files (a
+//   terminal, a pipe, a device), files with other hard links, files of
+//   another owner or of a group the new file cannot carry, files with an ACL
+//   or extended attributes, another's file in a sticky folder, and files in
+//   a folder that refuses new files (the system says EACCES, EPERM or EROFS).
+// - The new file has a short name of its own in the same folder
+//   (.korvaxen-XXXXXX, whatever the length of the name it replaces), made
+//   for this process alone (mode 0600, created exclusively), and is given
+//   the old file's owner, group and permission bits, without set-user-ID
+//   and set-group-ID, before it replaces it; for a new name, 0666 less the
+//   umask, as a plain create gives. When it cannot be made for any other
+//   reason (no room, no inode, a quota, no descriptor), the name cannot be
+//   opened, and the old file stays untouched.
+// - commit() renames the complete new file over the name. A rename that
+//   fails (the name is a mount point, say) copies the new file's bytes into
+//   the old file in place instead, then removes the new file.
+// - Until then the old file stays as it was. The new file is removed when
+//   the object ends without a commit, and when SIGINT, SIGTERM, SIGHUP or
+//   SIGQUIT ends the process (a signal that was not ignored and had no
+//   handler when the first new file was made), which then ends as that
+//   signal ends it; only SIGKILL can leave it behind. During the copy in
+//   place such a signal waits until the copy is done.
+//
+// On Windows the same, where the system has it (doc/windows.md).
 class OutputFile {
  public:
   // How the stream writes: in text mode (a report; on Windows each line
   // feed becomes CR LF) or as the bytes given (a picture).
   enum class Mode { TEXT, BINARY };
+  // Whether a new file is flushed to the disk before it replaces the old
+  // one: for a file that cannot be made again (a capture replaced by its
+  // own report), not for a report, which can.
+  enum class Flush { ORDINARY, TO_DISK };
 
-  // Opens `path` to write to. Nothing when it can be opened neither way.
-  static std::optional<OutputFile> open(const std::string& path, Mode mode = Mode::TEXT);
+  // Opens `path` to write to, by the rules above. Nothing when it cannot be
+  // opened; nothing is created or changed then.
+  static std::optional<OutputFile> open(const std::string& path, Mode mode = Mode::TEXT,
+                                        Flush flush = Flush::ORDINARY);
 
-  OutputFile(OutputFile&& other) noexcept;
+  OutputFile(OutputFile&& other) noexcept
+      : stream_(std::exchange(other.stream_, nullptr)),
+        folder_(std::exchange(other.folder_, -1)),
+        written_(std::exchange(other.written_, {})),
+        replaced_(std::move(other.replaced_)),
+        slot_(std::exchange(other.slot_, -1)),
+        existed_(other.existed_),
+        flush_(other.flush_) {}
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -85,20 +126,82 @@ class OutputFile {
   // The stream to write to, in the mode it was opened in.
   std::FILE* stream() const { return stream_; }
 
+  // True when the file is written in place (no new file replaces it).
+  bool in_place() const { return written_.empty(); }
+
   // Ends the writing: flushes and closes the stream and, when the file was
-  // written under a new name, renames it over the name it replaces. False
-  // when any of that fails; a new file is then removed and the old one stays
-  // as it was.
+  // written under a new name, puts it in place of the old one. False when
+  // any of that fails (a write, the flush, the close, and the copy in place
+  // after a failed rename); a new file is then removed and the old one stays
+  // as it was, unless the copy into it failed.
   bool commit();
 
  private:
-  OutputFile(std::FILE* stream, std::string written, std::string replaced)
-      : stream_(stream), written_(std::move(written)), replaced_(std::move(replaced)) {}
+  OutputFile(std::FILE* stream, std::intptr_t folder, std::string written, std::string replaced,
+             int slot, bool existed, Flush flush)
+      : stream_(stream),
+        folder_(folder),
+        written_(std::move(written)),
+        replaced_(std::move(replaced)),
+        slot_(slot),
+        existed_(existed),
+        flush_(flush) {}
+  bool copy_in_place();
+  void discard();
 
   std::FILE* stream_ = nullptr;
-  std::string written_;   // the new file's name; empty when written in place
-  std::string replaced_;  // the name it is renamed to
+  std::intptr_t folder_ = -1;  // the folder's descriptor on POSIX systems
+  std::string written_;        // the new file's name; empty when written in place
+  std::string replaced_;       // the name it replaces
+  int slot_ = -1;              // where a signal finds the new file; -1: nowhere
+  bool existed_ = false;       // whether the name held a file
+  Flush flush_ = Flush::ORDINARY;
 };
+
+// True when `a` and `b` name the same existing file (on POSIX systems the
+// same device and inode, through symbolic links): a capture named as its
+// own report, for instance.
+bool same_file(const std::string& a, const std::string& b);
+
+// Readies the process for its files; call it first thing in main(). Opens
+// the null device on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens takes its place (standard input write-only,
+// the standard output and error read-only, so that using them fails as it
+// would have), and ignores SIGXFSZ, so that a file that outgrows the
+// process's file size limit fails as a write. On Windows it does the same
+// for the C runtime's descriptors 0 to 2; there is no SIGXFSZ.
+void begin_process();
+
+// What a piece of work run in a child process gave back.
+struct ChildResult {
+  enum class Outcome {
+    DONE,           // `bytes` holds what the work returned
+    OUT_OF_MEMORY,  // it ran out of memory, as far as can be told
+    FAILED,         // it raised; `message` is what() of what it raised
+    DIED,           // it ended by `signal`
+    NOT_STARTED,    // no child process could be made (no process, pipe or memory)
+  };
+  Outcome outcome = Outcome::NOT_STARTED;
+  std::string bytes;
+  std::string message;
+  int signal = 0;
+};
+
+// Runs `work` in a child process (fork) and returns the bytes it returned,
+// handed back through a pipe, or how it failed; this process never ends
+// with it, whatever it does (a library that aborts or crashes when memory,
+// threads, stack or descriptors run short). OUT_OF_MEMORY when the work
+// raised std::bad_alloc, or when this process runs under a limit of its
+// address space or data (memory_is_limited()) and the child died by SIGABRT,
+// SIGSEGV, SIGBUS, SIGILL or SIGTRAP or exited without handing back a
+// result; without such a limit those are DIED with the signal and FAILED
+// with an empty message. The child is killed when this process ends (on
+// Linux). The work runs in a copy of this process with only the calling
+// thread, so it may not need a lock that another thread could hold (the C
+// library's heap and streams are safe). On Windows the work runs in this
+// process: DONE, OUT_OF_MEMORY or FAILED. Bytes handed back that do not fit
+// in this process are OUT_OF_MEMORY too.
+ChildResult run_in_child(const std::function<std::string()>& work);
 
 // The number of cores this process may run on (its affinity mask, where the
 // system has one); at least 1.

@@ -28,15 +28,22 @@ inline constexpr TreeGlyphs CP437_GLYPHS = {"\xBF", "\xC3", "\xC0", "\xB3"};
 inline constexpr TreeGlyphs UTF8_GLYPHS = {"\xE2\x94\x90", "\xE2\x94\x9C", "\xE2\x94\x94",
                                            "\xE2\x94\x82"};
 
+// What the report's file is to the run: another file, or the capture it
+// was read from, the one file that cannot be made again (it is flushed to
+// the disk before it replaces it).
+enum class ReportTarget { OTHER_FILE, CAPTURE };
+
 // Writes the report of `store` named `path`: the standard output when
 // `path` is "con" in any letter case, otherwise the file of that name, which
-// the complete report replaces (platform::OutputFile tells how). On a
-// terminal whose character set is UTF-8 the tree glyphs are written in UTF-8.
-// Raises ReportError when the report cannot be opened ("Cannot open output
-// file") or written, flushed, closed or put in place ("Cannot write output
-// file"): a file replaced is then as it was. Raises std::bad_alloc when the
-// report's buffers cannot be had, before any file is touched.
-void write_report(const SectorStore& store, const std::string& path);
+// the complete report replaces or is written into (platform::OutputFile
+// tells which). On a terminal whose character set is UTF-8 the tree glyphs
+// are written in UTF-8. Raises ReportError when the report cannot be opened
+// ("Cannot open output file") or written, flushed, closed or put in place
+// ("Cannot write output file"): a file replaced is then as it was. Raises
+// std::bad_alloc when the report's buffers cannot be had, before any file
+// is touched.
+void write_report(const SectorStore& store, const std::string& path,
+                  ReportTarget target = ReportTarget::OTHER_FILE);
 
 // True when `path` names the console: "con" in any letter case.
 bool is_console_name(std::string_view path);

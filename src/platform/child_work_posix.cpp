@@ -1,0 +1,148 @@
+// run_in_child on POSIX systems: the work in a forked child, its bytes back
+// through a pipe.
+//
+// The child writes one byte that tells the outcome, then its bytes: 'D' and
+// the work's bytes, 'M' (it raised std::bad_alloc) alone, or 'F' and the
+// message of what it raised. It ends with _exit(0) once all of that is
+// written; any other end is told by its wait status.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "new_files.h"
+#include "platform/platform.h"
+#include "posix_io.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent, pid_t parent) {
+  // The parent's new files are its own to remove.
+  forget_all_new_files();
+#if defined(__linux__)
+  // A child left alone when its parent ends goes too.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
+#else
+  (void)parent;
+#endif
+  char outcome = 'D';
+  std::string bytes;
+  try {
+    bytes = work();
+  } catch (const std::bad_alloc&) {
+    outcome = 'M';
+  } catch (const std::exception& failure) {
+    outcome = 'F';
+    try {
+      bytes = failure.what();
+    } catch (const std::bad_alloc&) {
+      bytes.clear();
+    }
+  } catch (...) {
+    outcome = 'F';
+  }
+  if (outcome == 'M') bytes.clear();
+  bool sent = write_all(to_parent, &outcome, 1) && write_all(to_parent, bytes.data(), bytes.size());
+  // What the work printed goes out; the parent's streams were flushed
+  // before the fork, and its atexit work is its own: _exit.
+  std::fflush(nullptr);
+  _exit(sent && ::close(to_parent) == 0 ? 0 : 1);
+}
+
+// Waits for `child` to end and returns its wait status.
+int wait_for(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+bool died_short_of_memory(int signal) {
+  return signal == SIGABRT || signal == SIGSEGV || signal == SIGBUS || signal == SIGILL ||
+         signal == SIGTRAP;
+}
+
+}  // namespace
+
+ChildResult run_in_child(const std::function<std::string()>& work) {
+  ChildResult result;
+  int ends[2];
+  if (pipe(ends) != 0) return result;
+  for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
+  std::fflush(nullptr);
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    run_child(work, ends[1], parent);
+  }
+  ::close(ends[1]);
+  if (child < 0) {
+    ::close(ends[0]);
+    return result;
+  }
+  std::string received;
+  bool fits = true;
+  std::array<char, 1 << 16> buffer;
+  for (;;) {
+    ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (!fits) continue;  // read on, so that the child can end
+    try {
+      received.append(buffer.data(), static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+      fits = false;
+      received = std::string();
+    }
+  }
+  ::close(ends[0]);
+  int status = wait_for(child);
+
+  bool handed_back =
+      status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !received.empty();
+  if (handed_back) {
+    char outcome = received[0];
+    if (!fits || outcome == 'M') {
+      result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;
+    } else if (outcome == 'F') {
+      result.outcome = ChildResult::Outcome::FAILED;
+      result.message = received.substr(1);
+    } else {
+      result.outcome = ChildResult::Outcome::DONE;
+      received.erase(0, 1);
+      result.bytes = std::move(received);
+    }
+    return result;
+  }
+  if (!fits) {
+    result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;
+    return result;
+  }
+  bool signalled = status != -1 && WIFSIGNALED(status);
+  int signal = signalled ? WTERMSIG(status) : 0;
+  if (memory_is_limited() && (!signalled || died_short_of_memory(signal))) {
+    result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;
+  } else if (signalled) {
+    result.outcome = ChildResult::Outcome::DIED;
+    result.signal = signal;
+  } else {
+    result.outcome = ChildResult::Outcome::FAILED;
+  }
+  return result;
+}
+
+}  // namespace platform

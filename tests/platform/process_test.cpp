@@ -1,0 +1,169 @@
+// The process's own setup and its children: closed standard descriptors
+// taken by the null device, and work run in a child process that hands its
+// bytes back or fails in one of the ways the caller is told.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/bytes_diff.h"
+#include "support/sanitizers.h"
+
+#if KORVAXEN_POSIX_TESTS
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `body` in a forked child and returns its exit status (-1 when it did
+// not exit): for what changes the process itself.
+int in_child(void (*body)()) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each of the descriptors 0, 1 and 2 that is closed becomes the null device,
+// opened the other way round from its use (so that using it fails as it
+// would have); an open one is left as it is; the next file opened takes
+// none of them;
+// SIGXFSZ is ignored.
+TEST(BeginProcessTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
+  EXPECT_EQ(in_child([] {
+              close(STDIN_FILENO);
+              close(STDERR_FILENO);
+              int kept = fcntl(STDOUT_FILENO, F_GETFL);
+              platform::begin_process();
+              struct stat null {};
+              struct stat status {};
+              stat("/dev/null", &null);
+              for (int descriptor : {STDIN_FILENO, STDERR_FILENO}) {
+                if (fstat(descriptor, &status) != 0 || status.st_rdev != null.st_rdev) _exit(1);
+              }
+              if ((fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) != O_WRONLY) _exit(2);
+              if ((fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) != O_RDONLY) _exit(3);
+              if (fcntl(STDOUT_FILENO, F_GETFL) != kept) _exit(4);
+              if (write(STDERR_FILENO, "x", 1) != -1) _exit(5);
+              int next = open("/dev/null", O_RDONLY);
+              if (next <= STDERR_FILENO) _exit(6);
+              struct sigaction action {};
+              sigaction(SIGXFSZ, nullptr, &action);
+              if (action.sa_handler != SIG_IGN) _exit(7);
+            }),
+            0);
+}
+
+using Outcome = platform::ChildResult::Outcome;
+
+std::string outcome_name(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::DONE:
+      return "done";
+    case Outcome::OUT_OF_MEMORY:
+      return "out of memory";
+    case Outcome::FAILED:
+      return "failed";
+    case Outcome::DIED:
+      return "died";
+    case Outcome::NOT_STARTED:
+      return "not started";
+  }
+  return "?";
+}
+
+// A signal raised with its default action, past any handler of a
+// sanitizer's runtime.
+[[noreturn]] void die_by(int signal) {
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::abort();
+}
+
+// More bytes than a pipe holds, so that the child writes while the parent reads.
+const std::string MANY_BYTES = [] {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes += static_cast<char>('a' + i % 26);
+  return bytes;
+}();
+
+TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
+  struct Case {
+    const char* name;
+    std::string (*work)();
+    Outcome outcome;
+    std::string bytes;
+    std::string message;
+    int signal;
+  } cases[] = {
+      {"work that succeeds", [] { return MANY_BYTES; }, Outcome::DONE, MANY_BYTES, "", 0},
+      {"no bytes", [] { return std::string(); }, Outcome::DONE, "", "", 0},
+      {"work that raises", []() -> std::string { throw std::runtime_error("layout failed"); },
+       Outcome::FAILED, "", "layout failed", 0},
+      {"work whose storage runs out", []() -> std::string { throw std::bad_alloc(); },
+       Outcome::OUT_OF_MEMORY, "", "", 0},
+      {"work that exits without a result",
+       []() -> std::string {
+         std::fflush(nullptr);
+         _exit(1);
+       },
+       Outcome::FAILED, "", "", 0},
+      {"work that aborts", []() -> std::string { die_by(SIGABRT); }, Outcome::DIED, "", "",
+       SIGABRT},
+      {"work that crashes", []() -> std::string { die_by(SIGSEGV); }, Outcome::DIED, "", "",
+       SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    platform::ChildResult result = platform::run_in_child(c.work);
+    EXPECT_EQ(outcome_name(result.outcome), outcome_name(c.outcome)) << c.name;
+    EXPECT_TRUE(result.bytes == c.bytes) << c.name << ": " << result.bytes.size() << " bytes";
+    EXPECT_EQ(result.message, c.message) << c.name;
+    EXPECT_EQ(result.signal, c.signal) << c.name;
+  }
+}
+
+// Under a limit of the address space, a child that runs out of memory is
+// told as such: by std::bad_alloc, and by an abort or a crash, the way
+// libraries end when an allocation fails.
+TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  EXPECT_EQ(in_child([] {
+              rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
+              if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+              std::string (*works[])() = {
+                  []() -> std::string {
+                    std::vector<std::vector<char>> blocks;
+                    for (;;) blocks.emplace_back(std::size_t{16} << 20, 'x');
+                  },
+                  []() -> std::string { die_by(SIGABRT); },
+                  []() -> std::string { die_by(SIGSEGV); },
+              };
+              int index = 1;
+              for (auto work : works) {
+                if (platform::run_in_child(work).outcome != Outcome::OUT_OF_MEMORY) _exit(index);
+                ++index;
+              }
+              // A signal sent from outside is still no shortage of memory.
+              platform::ChildResult stopped =
+                  platform::run_in_child([]() -> std::string { die_by(SIGTERM); });
+              if (stopped.outcome != Outcome::DIED || stopped.signal != SIGTERM) _exit(9);
+            }),
+            0);
+}
+
+}  // namespace
+#endif
