@@ -28,6 +28,12 @@
 #undef lines
 #undef columns
 
+// The terminal library keeps what it read of the database to the end of the
+// process, whatever is freed: no leak of this program's, for the leak check
+// of the sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtinfo.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
