@@ -44,7 +44,7 @@ struct WarpLink {
 };
 
 // The record of one sector.
-struct alignas(64) SectorNode {
+struct SectorNode {
   std::uint16_t number = 0;
   std::uint8_t mined = 0;  // 0 or FLAG_ON
   SectorNode* next = nullptr;

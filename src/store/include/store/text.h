@@ -7,9 +7,9 @@
 //
 // A text of up to INLINE_SIZE bytes, as ports, planets, fighters and most
 // ship lines are, lives inside the object itself: a record's texts then sit
-// in consecutive cache lines of the record instead of each in a heap block
-// of its own, and replacing a record costs no heap traffic and no cache miss
-// per text. Longer texts go to a heap block that is kept for the next one.
+// in the record instead of each in a heap block of its own, and replacing a
+// record costs no heap traffic. Longer texts go to a heap block that is kept
+// for the next one.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string_view>
 
-class alignas(64) Text {
+class Text {
  public:
   static constexpr std::size_t INLINE_SIZE = 48;
 
@@ -53,5 +53,3 @@ class alignas(64) Text {
   std::uint32_t present_ : 1 = 0;
   std::array<char, INLINE_SIZE> inline_;
 };
-
-static_assert(sizeof(Text) == 64, "a text fills one cache line");
