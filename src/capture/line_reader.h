@@ -121,17 +121,21 @@ class LineReader {
   bool has_data() {
     for (;;) {
       if (next_ == end_ && !fill()) return false;
-      if (*next_ == '\x1B') {
+      auto c = static_cast<unsigned char>(*next_);
+      // Every byte that needs a decision here lies below 0x1C; text mostly
+      // above it.
+      if (c > 0x1B) return true;
+      if (c == 0x1B) {
         skip_escape();
-      } else if ((*next_ | 1) == '\x0F') {
+      } else if ((c | 1) == 0x0F) {
         ++next_;  // shift-out or shift-in
+      } else if (c != 0x1A) {
+        return true;
       } else {
-        break;
+        ended_ = true;  // the mark stays unread, so position() stands on it
+        return false;
       }
     }
-    if (*next_ != '\x1A') return true;
-    ended_ = true;  // the mark stays unread, so position() stands on it
-    return false;
   }
   // Makes an unread byte available, whatever it is; false at the end of the
   // bytes or when cut.

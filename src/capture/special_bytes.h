@@ -25,9 +25,14 @@ namespace special_bytes {
 // escape sequence, and shift-out and shift-in (0x0E, 0x0F) switch a
 // terminal's character set: a terminal shows none of them, so they are no
 // part of the text.
+//
+// Form feed, carriage return, shift-out and shift-in are the four bytes
+// 0x0C to 0x0F, and 0x1A and ESC the two bytes 0x1A and 0x1B: each group is
+// one test of the byte with its low bits cleared, so the eight bytes take
+// four tests.
 constexpr bool is_special(char c) {
-  return c == '\n' || c == '\r' || c == '\x1A' || c == '\0' || c == '\f' || c == '\x1B' ||
-         (c | 1) == '\x0F';
+  auto byte = static_cast<unsigned char>(c);
+  return byte == '\0' || byte == '\n' || (byte & 0xFC) == 0x0C || (byte & 0xFE) == 0x1A;
 }
 
 inline constexpr std::uint64_t ONES = 0x0101010101010101u;
@@ -44,23 +49,18 @@ constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char c) {
 inline std::size_t ordinary_run(const char* from, std::size_t size) {
   std::size_t at = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i end_mark = _mm_set1_epi8('\x1A');
   const __m128i nul = _mm_setzero_si128();
-  const __m128i form_feed = _mm_set1_epi8('\f');
-  const __m128i escape = _mm_set1_epi8('\x1B');
-  // Shift-out and shift-in differ in the lowest bit only: one test for both.
-  const __m128i low_bit = _mm_set1_epi8(1);
-  const __m128i shift = _mm_set1_epi8('\x0F');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i low_two = _mm_set1_epi8(static_cast<char>(0xFC));
+  const __m128i form_feed_to_shift_in = _mm_set1_epi8(0x0C);
+  const __m128i low_one = _mm_set1_epi8(static_cast<char>(0xFE));
+  const __m128i end_mark_or_escape = _mm_set1_epi8(0x1A);
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-    __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, end_mark), _mm_cmpeq_epi8(chunk, nul)));
-    hits = _mm_or_si128(
-        hits, _mm_or_si128(_mm_cmpeq_epi8(chunk, form_feed), _mm_cmpeq_epi8(chunk, escape)));
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(chunk, low_bit), shift));
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, nul), _mm_cmpeq_epi8(chunk, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(chunk, low_two), form_feed_to_shift_in),
+                     _mm_cmpeq_epi8(_mm_and_si128(chunk, low_one), end_mark_or_escape)));
     auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
   }
@@ -68,8 +68,8 @@ inline std::size_t ordinary_run(const char* from, std::size_t size) {
   for (; at + 8 <= size; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, from + at, sizeof word);
-    if ((has_byte(word, '\n') | has_byte(word, '\r') | has_byte(word, 0x1A) | has_byte(word, 0) |
-         has_byte(word, '\f') | has_byte(word, 0x1B) | has_byte(word | ONES, 0x0F)) != 0) {
+    if ((has_byte(word, 0) | has_byte(word, '\n') | has_byte(word & (ONES * 0xFC), 0x0C) |
+         has_byte(word & (ONES * 0xFE), 0x1A)) != 0) {
       break;
     }
   }
