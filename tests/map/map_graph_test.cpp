@@ -12,9 +12,7 @@
 
 namespace {
 
-MapGraph graph_of(std::string_view capture) {
-  return describe_map(store_from(capture));
-}
+MapGraph graph_of(std::string_view capture) { return describe_map(store_from(capture)); }
 
 // One line per sector, "7 port planet fighters ships mined" with the flags
 // it has ("9?" for a sector only a warp leads to), then one line per edge,
