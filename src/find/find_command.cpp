@@ -30,8 +30,9 @@ struct Asked {
 // mistake is the one named. Raises UsageError.
 Asked read_operands(std::span<const std::string> operands) {
   if (operands.size() < 2) {
-    throw UsageError("at least 3 arguments are needed, a capture, a question and a sector number; " +
-                     std::to_string(operands.size()) + " given.");
+    throw UsageError(
+        "at least 3 arguments are needed, a capture, a question and a sector number; " +
+        std::to_string(operands.size()) + " given.");
   }
   Asked asked;
   const std::string& word = operands[1];
@@ -60,9 +61,7 @@ std::string answer(const SectorStore& store, const WarpReach& reach, const Asked
   std::string lines;
   switch (asked.question) {
     case Question::port:
-      for (std::uint16_t number : ports_trading(store, reach, asked.pattern)) {
-        append_found_line(lines, reach.distance(number), number, store.find_sector(number));
-      }
+      lines = found_lines(store, reach, ports_trading(store, reach, asked.pattern));
       break;
     case Question::pairs:
       for (const TradePair& pair : trade_pairs(store, reach)) {

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Room enough for most lines: a port's name and class, fighters with their
+// owner.
+constexpr std::size_t USUAL_LINE = 160;
+
 std::string plain(std::uint16_t number) { return std::to_string(number); }
 
 void append_distance(std::string& text, std::uint32_t distance) {
@@ -38,6 +42,34 @@ void append_found_line(std::string& text, std::uint32_t distance, std::uint16_t 
                        const SectorNode* known) {
   append_distance(text, distance);
   append_sector_line(text, number, known);
+}
+
+std::string found_lines(const SectorStore& store, const WarpReach& reach,
+                        std::span<const std::uint16_t> numbers) {
+  // The lines are written in the order of the store's list, which reads its
+  // records ahead of their use, then copied in the order asked: taken by
+  // number in the order of distance, each record would be a wait for
+  // memory. Both texts get room for lines of a usual length at once, since
+  // a text that grows by doubling touches fresh pages at every size.
+  SectorSet wanted;
+  for (std::uint16_t number : numbers) wanted.set(number);
+  std::string ascending;
+  ascending.reserve(numbers.size() * USUAL_LINE);
+  std::vector<std::uint32_t> line_start(65536, 0);
+  std::vector<std::uint32_t> line_size(65536, 0);
+  for (const SectorNode& sector : store.sectors()) {
+    if (!wanted[sector.number]) continue;
+    std::size_t start = ascending.size();
+    append_found_line(ascending, reach.distance(sector.number), sector.number, &sector);
+    line_start[sector.number] = static_cast<std::uint32_t>(start);
+    line_size[sector.number] = static_cast<std::uint32_t>(ascending.size() - start);
+  }
+  std::string lines;
+  lines.reserve(ascending.size());
+  for (std::uint16_t number : numbers) {
+    lines.append(ascending, line_start[number], line_size[number]);
+  }
+  return lines;
 }
 
 void append_pair_line(std::string& text, std::uint32_t distance, const TradePair& pair) {

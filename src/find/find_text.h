@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "chart/warp_search.h"
 #include "cli/command_line.h"
 #include "questions.h"
 #include "store/sector_store.h"
@@ -43,6 +45,13 @@ inline constexpr Companion FIND_PROGRAM = {"korvaxen-find", FIND_USAGE};
 // REQUIRES: `known` is null or the record of `number`.
 void append_found_line(std::string& text, std::uint32_t distance, std::uint16_t number,
                        const SectorNode* known);
+
+// The lines of `numbers`, sectors of `store` that `reach` reaches, each as
+// append_found_line writes it with its distance, in the order of `numbers`.
+// REQUIRES: `reach` is a search of `store`; each of `numbers` has a record
+// in `store` and is given once. Raises std::bad_alloc.
+std::string found_lines(const SectorStore& store, const WarpReach& reach,
+                        std::span<const std::uint16_t> numbers);
 
 // Adds to `text` the line of a trade pair whose nearer sector is at
 // `distance` warps:
