@@ -19,7 +19,9 @@
 # and runs the Google Benchmark programs (medians of three repetitions; the
 # complexity fits use every repetition); then times the companion programs:
 #   - korvaxen-route across capture 1M, against korvaxen on it (one search:
-#     about the time the capture takes to read);
+#     about the time the capture takes to read), and korvaxen-find's three
+#     questions from the same sector (goal: each at most 1.2 times the
+#     route), best of BENCH_RUNS rounds in which the five take turns;
 #   - korvaxen-map on 3000 sectors in each picture format (goal: at most 10 s
 #     each), best of BENCH_COMPANION_RUNS (default 2), and with
 #     BENCH_FULL_MAP=1 once on all 65535 sectors as SVG, which takes minutes.
@@ -37,7 +39,8 @@ mkdir -p "$data"
 
 route=$build/korvaxen-route
 map=$build/korvaxen-map
-for tool in "$korvaxen" "$route" "$map" "$gen" "$timed"; do
+find=$build/korvaxen-find
+for tool in "$korvaxen" "$route" "$map" "$find" "$gen" "$timed"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench)" >&2; exit 1; }
 done
 
@@ -67,6 +70,17 @@ once() {
   [ "$output" = - ] || rm -f "$output"
   sync
   "$timed" "$@" 2>>"$log" >/dev/null || { cat "$log" >&2; exit 1; }
+}
+
+# find_once LOG QUESTION...: once, for korvaxen-find on capture 1M. Its
+# status 1 (nothing found) is a run like any other: the synthetic universe
+# has every sector displayed, so no unexplored one, and few pairs.
+find_once() {
+  local log=$1 status=0
+  shift
+  sync
+  "$timed" --stdout /dev/null "$find" "$c1" "$@" 2>>"$log" >/dev/null || status=$?
+  [ "$status" -le 1 ] || { cat "$log" >&2; exit 1; }
 }
 
 # best LOG: the least wall time and the largest peak memory of the runs in LOG.
@@ -194,10 +208,24 @@ m3k=$data/m3k.cap
 # The maps take seconds each, which the machine's spells weigh less on.
 companion_runs=${BENCH_COMPANION_RUNS:-2}
 logs=$(mktemp -d)
+# The searches take turns as the whole-program runs do. From the first sector
+# to the last: the search crosses the universe; the questions reach every
+# sector from there too.
+search_command() {
+  case $1 in
+    0) once "$logs/korvaxen" "$r1" "$korvaxen" "$c1" "$r1" ;;
+    1) once "$logs/route" - --stdout /dev/null "$route" "$c1" 1 65535 ;;
+    2) find_once "$logs/find.port" port xxB 1 ;;
+    3) find_once "$logs/find.pairs" pairs 1 ;;
+    4) find_once "$logs/find.unexplored" unexplored 1 ;;
+  esac
+}
+for ((round = 0; round < runs; round++)); do
+  for ((turn = 0; turn < 5; turn++)); do
+    search_command $(((round + turn) % 5))
+  done
+done
 for ((round = 0; round < companion_runs; round++)); do
-  once "$logs/korvaxen" "$r1" "$korvaxen" "$c1" "$r1"
-  # From the first sector to the last: the search crosses the universe.
-  once "$logs/route" - --stdout /dev/null "$route" "$c1" 1 65535
   for format in svg png pdf; do
     once "$logs/map.$format" "$data/m3k.$format" "$map" "$m3k" "$data/m3k.$format"
   done
@@ -206,16 +234,24 @@ read -r t_korvaxen _ < <(best "$logs/korvaxen")
 read -r t_route rss_route < <(best "$logs/route")
 {
   echo
-  echo "Companion programs: best of $companion_runs rounds"
+  echo "Companion programs: best of $runs rounds (the maps $companion_runs)"
   awk -v route="$t_route" -v korvaxen="$t_korvaxen" -v m="$rss_route" 'BEGIN {
-    printf "  %-32s %7.3f s   peak %6.1f MiB   %5.2f x korvaxen on it (%.3f s)\n",
+    printf "  %-36s %7.3f s   peak %6.1f MiB   %5.2f x korvaxen on it (%.3f s)\n",
            "korvaxen-route, capture 1M",
            route, m / 1024, route / korvaxen, korvaxen
   }'
+  for question in port pairs unexplored; do
+    read -r t_find rss_find < <(best "$logs/find.$question")
+    awk -v t="$t_find" -v route="$t_route" -v m="$rss_find" -v q="$question" 'BEGIN {
+      printf "  %-36s %7.3f s   peak %6.1f MiB   %5.2f x the route        goal (<= 1.2): %s\n",
+             "korvaxen-find " q ", capture 1M", t, m / 1024, t / route,
+             t / route <= 1.2 ? "met" : "NOT met"
+    }'
+  done
   for format in svg png pdf; do
     read -r t_map rss_map < <(best "$logs/map.$format")
     awk -v t="$t_map" -v m="$rss_map" -v f="$format" -v size="$(size_mb "$data/m3k.$format")" 'BEGIN {
-      printf "  %-32s %7.3f s   peak %6.1f MiB   %5s MB   goal (<= 10 s): %s\n",
+      printf "  %-36s %7.3f s   peak %6.1f MiB   %5s MB   goal (<= 10 s): %s\n",
              "korvaxen-map, 3000 sectors, " f, t, m / 1024, size, t <= 10 ? "met" : "NOT met"
     }'
   done
@@ -230,7 +266,7 @@ if [ "${BENCH_FULL_MAP:-0}" != 0 ]; then
     { cat "$logs/map.full" >&2; exit 1; }
   read -r t_full rss_full < <(tail -n 1 "$logs/map.full")
   awk -v t="$t_full" -v m="$rss_full" -v size="$(size_mb "$data/m64k.svg")" 'BEGIN {
-    printf "  %-32s %7.1f s   peak %6.1f MiB   %5s MB   (once)\n",
+    printf "  %-36s %7.1f s   peak %6.1f MiB   %5s MB   (once)\n",
            "korvaxen-map, 65535 sectors, svg", t, m / 1024, size
   }' | tee -a "$results"
 fi

@@ -8,8 +8,9 @@
 # examples/sample.cap byte for byte as tests/data/example_sample.report holds
 # it (to a file and to a pipe), and fail on a missing capture with status 3
 # and its one message; korvaxen-route must print the sample's route from 214
-# to 2, and korvaxen-map write its DOT as tests/data/example_sample.dot holds
-# it and draw it as SVG. The control fields, the file list with owners and
+# to 2, korvaxen-map write its DOT as tests/data/example_sample.dot holds
+# it and draw it as SVG, and korvaxen-find list the sample's trade pairs
+# within reach of sector 2. The control fields, the file list with owners and
 # modes, the compressed manual page (gzip -9n, the page as written, rendering
 # without warnings), the copyright file and the change log (CHANGELOG.md in
 # the Debian format) are checked too.
@@ -126,6 +127,7 @@ sort >"$scratch/members.expected" <<'EOF'
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/korvaxen
+-rwxr-xr-x root/root ./usr/bin/korvaxen-find
 -rwxr-xr-x root/root ./usr/bin/korvaxen-map
 -rwxr-xr-x root/root ./usr/bin/korvaxen-route
 drwxr-xr-x root/root ./usr/share/
@@ -136,6 +138,7 @@ drwxr-xr-x root/root ./usr/share/doc/korvaxen/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/korvaxen.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/korvaxen-find.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/korvaxen-map.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/korvaxen-route.1.gz
 EOF
@@ -200,6 +203,7 @@ fi
 
 route=$scratch/root/usr/bin/korvaxen-route
 map=$scratch/root/usr/bin/korvaxen-map
+find=$scratch/root/usr/bin/korvaxen-find
 
 "$route" "$capture" 214 2 >"$scratch/route.out" 2>&1
 status=$?
@@ -230,8 +234,22 @@ check "korvaxen-map .svg: exit status 0 (got $status), nothing printed" \
   test "$status" -eq 0 -a ! -s "$scratch/map.out"
 check "korvaxen-map .svg is an SVG document" grep -q '<svg' "$scratch/sample.svg"
 
+"$find" "$capture" pairs 2 >"$scratch/find.out" 2>&1
+status=$?
+check "korvaxen-find: exit status 0 (got $status)" test "$status" -eq 0
+cat >"$scratch/find.expected" <<'EOF'
+    1  013 <-> 214  BSB SBB  organics to 214; fuel ore to 13
+    2  088 <-> 214  BBS SBB  equipment to 214; fuel ore to 88
+EOF
+if cmp -s "$scratch/find.expected" "$scratch/find.out"; then
+  pass "korvaxen-find: the trade pairs within reach of 2 in examples/sample.cap"
+else
+  fail "korvaxen-find: the trade pairs within reach of 2 differ (< expected, > printed):"
+  show_difference "$scratch/find.expected" "$scratch/find.out"
+fi
+
 if command -v readelf >/dev/null 2>&1; then
-  for companion in "$route" "$map"; do
+  for companion in "$route" "$map" "$find"; do
     check "${companion##*/} is stripped (no .symtab)" \
       bash -c '! readelf -S "$1" | grep -q "\.symtab"' sh "$companion"
   done
@@ -261,7 +279,7 @@ if command -v man >/dev/null 2>&1; then
 fi
 
 # The companions' pages: compressed the same way, as written, without warnings.
-for name in korvaxen-route korvaxen-map; do
+for name in korvaxen-route korvaxen-map korvaxen-find; do
   page=$scratch/root/usr/share/man/man1/$name.1.gz
   header=$(od -An -tu1 -N8 "$page" | tr -s ' ' | sed 's/^ //')
   read -r id1 id2 method flags m0 m1 m2 m3 <<<"$header"
@@ -315,6 +333,9 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
       check "installed /usr/bin/korvaxen-map draws a PNG, printing nothing" \
         bash -c '[ ! -s "$1" ] && [ "$(head -c 4 "$2" | tail -c 3)" = PNG ]' sh \
         "$scratch/installed.map" "$scratch/installed.png"
+      /usr/bin/korvaxen-find "$capture" pairs 2 >"$scratch/installed.find" 2>&1
+      check "installed /usr/bin/korvaxen-find prints the expected pairs" \
+        cmp -s "$scratch/find.expected" "$scratch/installed.find"
       if command -v man >/dev/null 2>&1; then
         check "man -w korvaxen finds the installed page" \
           test "$(man -w korvaxen 2>/dev/null)" = /usr/share/man/man1/korvaxen.1.gz
@@ -327,8 +348,9 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
       pass "dpkg -r removes it"
       check "/usr/bin/korvaxen is gone" test ! -e /usr/bin/korvaxen
       check "/usr/share/man/man1/korvaxen.1.gz is gone" test ! -e /usr/share/man/man1/korvaxen.1.gz
-      check "/usr/bin/korvaxen-route and /usr/bin/korvaxen-map are gone" \
-        test ! -e /usr/bin/korvaxen-route -a ! -e /usr/bin/korvaxen-map
+      check "/usr/bin/korvaxen-route, korvaxen-map and korvaxen-find are gone" \
+        test ! -e /usr/bin/korvaxen-route -a ! -e /usr/bin/korvaxen-map \
+          -a ! -e /usr/bin/korvaxen-find
     else
       fail "dpkg -r failed:"
       sed 's/^/       /' "$scratch/dpkg-r.out"

@@ -10,7 +10,8 @@ namespace {
 using Warp = std::uint64_t;
 
 Warp warp_between(std::uint16_t from, std::uint16_t to) {
-  return from < to ? (Warp{from} << 17) | (Warp{to} << 1) : (Warp{to} << 17) | (Warp{from} << 1) | 1;
+  return from < to ? (Warp{from} << 17) | (Warp{to} << 1)
+                   : (Warp{to} << 17) | (Warp{from} << 1) | 1;
 }
 std::uint16_t lower_of(Warp warp) { return static_cast<std::uint16_t>(warp >> 17); }
 std::uint16_t higher_of(Warp warp) { return static_cast<std::uint16_t>(warp >> 1); }

@@ -54,11 +54,13 @@ const std::string P7 = "    2  007    port: Gild Row, Class 6 (BBB)\n";
 const std::string P8 = "    3  008    port: Holm Dock, Class 7 (SSS)\n";
 const std::string P9 = "    3  009    port: Ivy Cross, Class 8 (BSS)\n";
 const std::string PAIR_2_3 = "    1  002 <-> 003  BBS BSB  equipment to 3; organics to 2\n";
-const std::string PAIR_2_5 = "    1  002 <-> 005  BBS SSB  equipment to 5; fuel ore, organics to 2\n";
+const std::string PAIR_2_5 =
+    "    1  002 <-> 005  BBS SSB  equipment to 5; fuel ore, organics to 2\n";
 const std::string U20 = "    2  020    unexplored\n";
 const std::string U21 = "    3  021    unexplored\n";
 const std::string U22 = "    4  022    unexplored\n";
-const std::string PAIR_3_6 = "    1  003 <-> 006  BSB SBS  organics to 6; fuel ore, equipment to 3\n";
+const std::string PAIR_3_6 =
+    "    1  003 <-> 006  BSB SBS  organics to 6; fuel ore, equipment to 3\n";
 
 TEST(FindTest, TheThreeQuestions) {
   expect_runs({
@@ -100,7 +102,10 @@ TEST(FindTest, TheThreeQuestions) {
 
 TEST(FindTest, NothingFound) {
   expect_runs({
-      {{"@", "port", "xxx", "12"}, 1, "", "No known port trades as xxx within reach of sector 12.\n"},
+      {{"@", "port", "xxx", "12"},
+       1,
+       "",
+       "No known port trades as xxx within reach of sector 12.\n"},
       {{"@", "pairs", "10"}, 1, "", "No known trade pair is within reach of sector 10.\n"},
       {{"@", "unexplored", "12"}, 1, "", "No unexplored sector is within reach of sector 12.\n"},
       // A sector never displayed, though a warp leads there, or not known at all.
@@ -153,8 +158,10 @@ TEST(FindTest, HelpAndVersionOnTheStandardOutput) {
 }
 
 TEST(FindTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
-  const std::string few = "at least 3 arguments are needed, a capture, a question and a sector number; ";
-  const std::string port = "4 arguments are needed, a capture, port, its trade letters and a sector number; ";
+  const std::string few =
+      "at least 3 arguments are needed, a capture, a question and a sector number; ";
+  const std::string port =
+      "4 arguments are needed, a capture, port, its trade letters and a sector number; ";
   const std::string not_letters = "\", which is not three letters, each B, S or x.";
   expect_runs({
       {{}, 2, "", usage_after(few + "0 given.")},
@@ -190,7 +197,10 @@ TEST(FindTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
        "",
        usage_after("<from> is \"65536\", which is not a whole number from 1 to 65535.")},
       // The first mistake is the one named; the capture is not read.
-      {{"no-such.cap", "port", "SBX!", "x"}, 2, "", usage_after("<letters> is \"SBX!" + not_letters)},
+      {{"no-such.cap", "port", "SBX!", "x"},
+       2,
+       "",
+       usage_after("<letters> is \"SBX!" + not_letters)},
       {{"@", "--avoid", "2,x", "pairs", "1"},
        2,
        "",

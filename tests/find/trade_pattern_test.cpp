@@ -29,10 +29,9 @@ TEST(TradePatternTest, EachLetterMatchesItselfAndXMatchesEither) {
     bool matches;
   };
   const Match cases[] = {
-      {"xxx", "BBB", true},  {"xxx", "SSS", true},  {"xxB", "SBB", true},
-      {"xxB", "BBS", false}, {"Bxx", "BSS", true},  {"Bxx", "SBB", false},
-      {"xSx", "BSB", true},  {"xSx", "SBS", false}, {"SBB", "SBB", true},
-      {"SBB", "SBS", false}, {"BSB", "SBS", false}, {"bbs", "BBS", true},
+      {"xxx", "BBB", true}, {"xxx", "SSS", true},  {"xxB", "SBB", true},  {"xxB", "BBS", false},
+      {"Bxx", "BSS", true}, {"Bxx", "SBB", false}, {"xSx", "BSB", true},  {"xSx", "SBS", false},
+      {"SBB", "SBB", true}, {"SBB", "SBS", false}, {"BSB", "SBS", false}, {"bbs", "BBS", true},
   };
   for (const Match& c : cases) {
     TradeLetters letters{{c.letters[0], c.letters[1], c.letters[2]}};
