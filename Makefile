@@ -1,8 +1,8 @@
 # A thin layer over the CMake presets. `make run` and `make test` are all a
 # player or a developer needs on a fresh machine.
 #
-#   make            builds the three programs, korvaxen, korvaxen-route and
-#                   korvaxen-map, into build/release
+#   make            builds the four programs, korvaxen, korvaxen-route,
+#                   korvaxen-map and korvaxen-find, into build/release
 #   make run [CAPTURE=FILE] [REPORT=FILE]
 #                   builds the program alone (build/release) and shows the
 #                   report of CAPTURE (default examples/sample.cap)

@@ -24,7 +24,9 @@
 # repetitions; the complexity fits use every repetition); then times the
 # companion programs, best of BENCH_COMPANION_RUNS (default 2):
 #   - korvaxen-route across capture 1M, against korvaxen on it (one search:
-#     about the time the capture takes to read);
+#     about the time the capture takes to read), and korvaxen-find's three
+#     questions from the same sector (goal: each at most 1.2 times the
+#     route);
 #   - the maps: bench/map_bench.sh BUILD_DIR when it is there (the full
 #     universe against Graphviz's own sfdp; what it prints goes to the
 #     results too), and otherwise korvaxen-map on
@@ -41,6 +43,7 @@ companion_runs=${BENCH_COMPANION_RUNS:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 korvaxen=$build/korvaxen
 route=$build/korvaxen-route
+find=$build/korvaxen-find
 map=$build/korvaxen-map
 gen=$build/bench/gen_capture
 data=$build/data
@@ -49,7 +52,7 @@ results=$build/bench-results.txt
 gnu_time=/usr/bin/time
 mkdir -p "$data" "$exports"
 
-for tool in "$korvaxen" "$route" "$map" "$gen"; do
+for tool in "$korvaxen" "$route" "$map" "$find" "$gen"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench)" >&2; exit 1; }
 done
 for tool in hyperfine python3 "$gnu_time"; do
@@ -88,7 +91,8 @@ prepare() {
   fi
 }
 
-# timing EXPORT RUNS WARMUPS [--output FILE] ENTRY...: one hyperfine run of
+# timing EXPORT RUNS WARMUPS [--output FILE] [--ignore-failure] ENTRY...: one
+# hyperfine run of
 # the commands, each ENTRY being NAME OUTPUT COMMAND-LINE (three words: the
 # command line made by `quoted`), exported to BUILD_DIR/hyperfine/EXPORT.json.
 # hyperfine's own summary of each command (mean, spread, range) is shown as
@@ -100,6 +104,11 @@ timing() {
   if [ "$1" = --output ]; then
     options+=(--output "$2")
     shift 2
+  fi
+  # A status other than 0 is no failure (korvaxen-find's 1: nothing found).
+  if [ "$1" = --ignore-failure ]; then
+    options+=(--ignore-failure)
+    shift
   fi
   local commands=()
   while (($# > 0)); do
@@ -252,10 +261,16 @@ done
 
 # --- The companion programs --------------------------------------------------
 
-# From the first sector to the last: the search crosses the universe.
-timing route "$companion_runs" 1 \
+# From the first sector to the last: the search crosses the universe; the
+# questions search it whole. The synthetic universe has every sector
+# displayed and every port trading, so `pairs` and `unexplored` end with
+# status 1 (nothing found) after the whole search.
+timing route "$companion_runs" 1 --ignore-failure \
   korvaxen "$r1" "$(quoted "$korvaxen" "$c1" "$r1")" \
-  route - "$(quoted "$route" "$c1" 1 65535)"
+  route - "$(quoted "$route" "$c1" 1 65535)" \
+  find-port - "$(quoted "$find" "$c1" port xxB 1)" \
+  find-pairs - "$(quoted "$find" "$c1" pairs 1)" \
+  find-unexplored - "$(quoted "$find" "$c1" unexplored 1)"
 read_exports "$exports"/route.json
 rss_route=$(peak_memory - "$route" "$c1" 1 65535)
 {
@@ -266,6 +281,12 @@ rss_route=$(peak_memory - "$route" "$c1" 1 65535)
            "korvaxen-route, capture 1M",
            route, m / 1024, route / korvaxen, korvaxen
   }'
+  for question in port pairs unexplored; do
+    awk -v t="$(best "find-$question")" -v route="$(best route)" -v q="$question" 'BEGIN {
+      printf "  %-32s %7.3f s   %5.2f x the route   goal (<= 1.2): %s\n",
+             "korvaxen-find " q ", capture 1M", t, t / route, t / route <= 1.2 ? "met" : "NOT met"
+    }'
+  done
 } | tee -a "$results"
 
 if [ -x "$here/map_bench.sh" ]; then

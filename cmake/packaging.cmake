@@ -2,13 +2,14 @@
 # documents: label "manual" for manual_page_renders_cleanly.{ascii,utf8,man}
 # and manual_page_names_this_version (and their companion_page_* twins for the
 # companions' pages), label "docs" for the report excerpts of README.md and
-# doc/README-report.md.
+# doc/README-report.md and the companions' examples of README.md.
 #
 #   cmake --install build/release --prefix /usr/local
-#       bin/korvaxen, bin/korvaxen-route, bin/korvaxen-map and their pages
-#       share/man/man1/korvaxen.1, korvaxen-route.1, korvaxen-map.1 (as written)
+#       bin/korvaxen, bin/korvaxen-route, bin/korvaxen-map, bin/korvaxen-find
+#       and their pages share/man/man1/korvaxen.1, korvaxen-route.1,
+#       korvaxen-map.1, korvaxen-find.1 (as written)
 #   cpack --config build/release/CPackConfig.cmake -G DEB
-#       korvaxen_<version>_<arch>.deb: the three programs in /usr/bin, their
+#       korvaxen_<version>_<arch>.deb: the four programs in /usr/bin, their
 #       manual pages compressed with gzip -9n, and
 #       /usr/share/doc/korvaxen/{copyright, changelog.gz}, as Debian policy
 #       wants them.
@@ -27,7 +28,8 @@ set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
 # korvaxen's: a new companion's page is one more line here.
 set(KORVAXEN_COMPANION_PAGES
   "${PROJECT_SOURCE_DIR}/doc/korvaxen-route.1"
-  "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1")
+  "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1"
+  "${PROJECT_SOURCE_DIR}/doc/korvaxen-find.1")
 set(KORVAXEN_PAGES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES})
 
 if(NOT WIN32)
@@ -166,9 +168,11 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
     "writes a report of what it shows: lists of the planets, other ships and\n"
     "fighters seen, the details of every sector, and a tree of the warps\n"
     "between sectors. The report goes to a file or to the standard output.\n"
-    "Two companion programs read the same captures: korvaxen-route prints the\n"
-    "shortest known way from one sector to another, and korvaxen-map draws the\n"
-    "known sectors and warps as a picture (SVG, PNG or PDF) or as DOT text.")
+    "Three companion programs read the same captures: korvaxen-route prints the\n"
+    "shortest known way from one sector to another, korvaxen-map draws the\n"
+    "known sectors and warps as a picture (SVG, PNG or PDF) or as DOT text, and\n"
+    "korvaxen-find lists the nearest ports that trade as asked, the trade pairs\n"
+    "and the unexplored sectors within reach of a sector.")
 
   # The shared libraries the program needs, with their versions, are asked of
   # dpkg-shlibdeps (from dpkg-dev), which needs file(1). Without them, the
@@ -332,6 +336,12 @@ if(KORVAXEN_BUILD_TESTS AND NOT WIN32)
   add_test(NAME report_guide_excerpt_is_real_output
     COMMAND sh "${PROJECT_SOURCE_DIR}/doc/check-excerpts.sh"
       "${PROJECT_SOURCE_DIR}/doc/README-report.md" "$<TARGET_FILE:korvaxen>")
+  # So are the companions' examples of the README, each a command and what
+  # it prints.
+  add_test(NAME readme_examples_are_real_output
+    COMMAND sh "${PROJECT_SOURCE_DIR}/doc/check-examples.sh"
+      "${PROJECT_SOURCE_DIR}/README.md" "$<TARGET_FILE_DIR:korvaxen-find>")
   set_tests_properties(readme_excerpt_is_real_output report_guide_excerpt_is_real_output
+    readme_examples_are_real_output
     PROPERTIES LABELS docs)
 endif()

@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The programs the packages ship, each with its manual page (read by the
 # scripts that source this file).
 # shellcheck disable=SC2034
-programs=(korvaxen korvaxen-route korvaxen-map)
+programs=(korvaxen korvaxen-route korvaxen-map korvaxen-find)
 
 failures=0
 pass() { printf 'ok   - %s\n' "$1"; }

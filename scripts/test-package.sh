@@ -17,7 +17,8 @@
 # holds it (to a file and to a pipe) and fails on a missing capture with
 # status 3 and its one message; korvaxen-route prints the sample's route
 # from 214 to 2, korvaxen-map writes its DOT as tests/data/example_sample.dot
-# holds it and draws it as SVG, and both print their usage when given no
+# holds it and draws it as SVG, korvaxen-find lists the sample's trade pairs
+# within reach of sector 2, and each prints its usage when given no
 # arguments.
 #
 # Run as root with KORVAXEN_DPKG_INSTALL=1, the package is also installed
@@ -158,7 +159,7 @@ check "missing capture: its one message" cmp -s "$scratch/missing.expected" "$sc
 
 # --- The companion programs --------------------------------------------------
 
-for companion in korvaxen-route korvaxen-map; do
+for companion in korvaxen-route korvaxen-map korvaxen-find; do
   "$bin/$companion" >"$scratch/$companion.usage" 2>&1
   status=$?
   check "$companion without arguments: exit status 2 (got $status) and its usage" \
@@ -193,6 +194,20 @@ status=$?
 check "korvaxen-map .svg: exit status 0 (got $status), nothing printed" \
   test "$status" -eq 0 -a ! -s "$scratch/map.out"
 check "korvaxen-map .svg is an SVG document" grep -q '<svg' "$scratch/sample.svg"
+
+"$bin/korvaxen-find" "$capture" pairs 2 >"$scratch/find.out" 2>&1
+status=$?
+check "korvaxen-find: exit status 0 (got $status)" test "$status" -eq 0
+cat >"$scratch/find.expected" <<'EOF'
+    1  013 <-> 214  BSB SBB  organics to 214; fuel ore to 13
+    2  088 <-> 214  BBS SBB  equipment to 214; fuel ore to 88
+EOF
+if cmp -s "$scratch/find.expected" "$scratch/find.out"; then
+  pass "korvaxen-find: the trade pairs within reach of 2 in examples/sample.cap"
+else
+  fail "korvaxen-find: the trade pairs within reach of 2 differ (< expected, > printed):"
+  show_difference "$scratch/find.expected" "$scratch/find.out"
+fi
 
 # --- Manual pages and documents ----------------------------------------------
 
@@ -236,6 +251,9 @@ if [[ ${KORVAXEN_DPKG_INSTALL:-} == 1 ]]; then
       /usr/bin/korvaxen-route "$capture" 214 2 >"$scratch/installed.route" 2>&1
       check "installed /usr/bin/korvaxen-route prints the expected route" \
         cmp -s "$scratch/route.expected" "$scratch/installed.route"
+      /usr/bin/korvaxen-find "$capture" pairs 2 >"$scratch/installed.find" 2>&1
+      check "installed /usr/bin/korvaxen-find prints the expected pairs" \
+        cmp -s "$scratch/find.expected" "$scratch/installed.find"
       /usr/bin/korvaxen-map "$capture" "$scratch/installed.png" >"$scratch/installed.map" 2>&1
       check "installed /usr/bin/korvaxen-map draws a PNG, printing nothing" \
         bash -c '[ ! -s "$1" ] && [ "$(head -c 4 "$2" | tail -c 3)" = PNG ]' sh \

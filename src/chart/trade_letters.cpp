@@ -18,3 +18,15 @@ std::optional<TradeLetters> trade_letters(std::string_view port) {
   }
   return std::nullopt;
 }
+
+std::vector<Good> goods_sold(const TradeLetters& seller, const TradeLetters& buyer) {
+  std::vector<Good> goods;
+  for (Good good : {Good::fuel_ore, Good::organics, Good::equipment}) {
+    if (seller.sells(good) && buyer.buys(good)) goods.push_back(good);
+  }
+  return goods;
+}
+
+bool trade_against(const TradeLetters& one, const TradeLetters& other) {
+  return !goods_sold(one, other).empty() && !goods_sold(other, one).empty();
+}

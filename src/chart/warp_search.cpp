@@ -19,6 +19,31 @@ std::vector<std::uint16_t> WarpReach::way_to(std::uint16_t number) const {
   return way;
 }
 
+std::vector<std::uint16_t> WarpReach::nearest_first() const {
+  std::vector<std::uint16_t> ascending;
+  ascending.reserve(reached_.size());
+  for (std::uint32_t number = 1; number < came_from_.size(); ++number) {
+    if (came_from_[number] != 0) ascending.push_back(static_cast<std::uint16_t>(number));
+  }
+  return nearest_first(ascending);
+}
+
+std::vector<std::uint16_t> WarpReach::nearest_first(std::span<const std::uint16_t> numbers) const {
+  // A counting sort by distance: each distance's sectors come out in the
+  // order they went in. The last sector reached is the farthest.
+  std::vector<std::size_t> next_of_distance(distance_[reached_.back()] + 2, 0);
+  for (std::uint16_t number : numbers) {
+    assert(reaches(number));
+    ++next_of_distance[distance_[number] + 1];
+  }
+  for (std::size_t d = 1; d < next_of_distance.size(); ++d) {
+    next_of_distance[d] += next_of_distance[d - 1];
+  }
+  std::vector<std::uint16_t> sorted(numbers.size());
+  for (std::uint16_t number : numbers) sorted[next_of_distance[distance_[number]]++] = number;
+  return sorted;
+}
+
 WarpReach search_warps(const SectorStore& store, std::uint16_t start, const SectorSet& avoid) {
   WarpReach reach(start);
   // The queue is the list of sectors reached: the first reaching of a sector

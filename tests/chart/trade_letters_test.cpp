@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(TradeLettersTest, TheLastGroupOfThreeBsAndSs) {
@@ -44,6 +47,38 @@ TEST(TradeLettersTest, TheLettersAreFuelOreOrganicsEquipment) {
   EXPECT_TRUE(letters.buys(Good::equipment));
   EXPECT_FALSE(letters.sells(Good::equipment));
   EXPECT_EQ(GOOD_NAMES[static_cast<std::size_t>(Good::organics)], "organics");
+}
+
+// What one port brings another, and whether two trade against each other:
+// each must sell the other something.
+TEST(TradeLettersTest, WhatGoesEachWayBetweenTwoPorts) {
+  struct Pair {
+    const char* seller;
+    const char* buyer;
+    std::vector<Good> sold;  // what the seller brings the buyer
+    bool against;            // goods go both ways
+  };
+  using enum Good;
+  const Pair pairs[] = {
+      {"BSB", "SBB", {organics}, true},
+      {"SBB", "BSB", {fuel_ore}, true},
+      {"SSB", "BBS", {fuel_ore, organics}, true},
+      {"SBS", "BSB", {fuel_ore, equipment}, true},
+      {"SSS", "BBB", {fuel_ore, organics, equipment}, false},
+      {"BBB", "SSS", {}, false},
+      {"SSB", "SSS", {}, false},
+      {"SBB", "SBB", {}, false},
+      {"BBS", "BBS", {}, false},
+      {"SBB", "BBB", {fuel_ore}, false},
+      {"BSS", "SSB", {equipment}, true},
+  };
+  for (const Pair& pair : pairs) {
+    TradeLetters seller = *trade_letters(std::string("(") + pair.seller + ")");
+    TradeLetters buyer = *trade_letters(std::string("(") + pair.buyer + ")");
+    EXPECT_EQ(goods_sold(seller, buyer), pair.sold) << pair.seller << " to " << pair.buyer;
+    EXPECT_EQ(trade_against(seller, buyer), pair.against) << pair.seller << ", " << pair.buyer;
+    EXPECT_EQ(trade_against(buyer, seller), pair.against) << pair.buyer << ", " << pair.seller;
+  }
 }
 
 }  // namespace

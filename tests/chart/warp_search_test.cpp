@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/capture_helpers.h"
@@ -90,11 +92,27 @@ TEST(WarpSearchTest, WaysAreShortestFollowWarpsAndPassNoSectorToAvoid) {
           }
         }
       }
-      // Every sector reached once, nearest first.
+      // Every sector reached once, nearest first; and in nearest_first, at
+      // one distance by number.
       ASSERT_EQ(reach.reached().size(), reachable);
       for (std::size_t i = 1; i < reach.reached().size(); ++i) {
         EXPECT_LE(reach.distance(reach.reached()[i - 1]), reach.distance(reach.reached()[i]));
       }
+      std::vector<std::uint16_t> sorted = in_order(reach);
+      std::ranges::sort(sorted, [&](std::uint16_t a, std::uint16_t b) {
+        return std::pair(distance[a], a) < std::pair(distance[b], b);
+      });
+      EXPECT_EQ(reach.nearest_first(), sorted);
+      // Some of them, in ascending order, come out in the same order.
+      std::vector<std::uint16_t> some;
+      for (std::uint16_t to = 1; to <= 36; ++to) {
+        if (distance[to] >= 0 && to % 3 != 0) some.push_back(to);
+      }
+      std::vector<std::uint16_t> some_sorted;
+      for (std::uint16_t number : sorted) {
+        if (number % 3 != 0) some_sorted.push_back(number);
+      }
+      EXPECT_EQ(reach.nearest_first(some), some_sorted);
     }
   }
 }
@@ -117,6 +135,8 @@ TEST(WarpSearchTest, TheFirstWayFoundAmongEqualOnes) {
   EXPECT_EQ(from_200.way_to(200), (std::vector<std::uint16_t>{200}));
   EXPECT_EQ(in_order(from_200),
             (std::vector<std::uint16_t>{200, 230, 210, 240, 250, 300, 310, 320, 311, 330}));
+  EXPECT_EQ(from_200.nearest_first(),
+            (std::vector<std::uint16_t>{200, 210, 230, 240, 250, 300, 310, 320, 311, 330}));
   EXPECT_EQ(search_warps(store, 300).way_to(330), (std::vector<std::uint16_t>{300, 320, 330}));
 
   // Sector 250 was never displayed: it reaches only itself.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // The three goods, in the order of the letters.
 enum class Good : std::size_t { fuel_ore, organics, equipment };
@@ -25,3 +26,12 @@ struct TradeLetters {
 // the last; a later group of any other kind ("(reported)") does not hide it.
 // Nothing when there is none ("Special (Stardock)", "(sbb)", "(SBBS)").
 std::optional<TradeLetters> trade_letters(std::string_view port);
+
+// The goods that a port with the letters `seller` sells and one with the
+// letters `buyer` buys, in the order of the letters: what the first can
+// bring the second. Raises std::bad_alloc.
+std::vector<Good> goods_sold(const TradeLetters& seller, const TradeLetters& buyer);
+
+// True when two ports trade against each other: each sells a good that the
+// other buys, so that a ship goes laden both ways.
+bool trade_against(const TradeLetters& one, const TradeLetters& other);

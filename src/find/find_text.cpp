@@ -1,0 +1,106 @@
+#include "find_text.h"
+
+#include <cassert>
+#include <charconv>
+#include <vector>
+
+#include "chart/sector_line.h"
+
+namespace {
+
+// Room enough for most lines: a port's name and class, fighters with their
+// owner.
+constexpr std::size_t USUAL_LINE = 160;
+
+std::string plain(std::uint16_t number) { return std::to_string(number); }
+
+void append_distance(std::string& text, std::uint32_t distance) {
+  char digits[16];
+  std::size_t width = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, distance).ptr - digits);
+  if (width < 5) text.append(5 - width, ' ');
+  text.append(digits, width);
+  text += "  ";
+}
+
+// "fuel ore, organics to 13": what `seller` sells `buyer`, who is sector `to`.
+void append_goods(std::string& text, const TradeLetters& seller, const TradeLetters& buyer,
+                  std::uint16_t to) {
+  std::vector<Good> goods = goods_sold(seller, buyer);
+  assert(!goods.empty());
+  for (std::size_t i = 0; i < goods.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += GOOD_NAMES[static_cast<std::size_t>(goods[i])];
+  }
+  text += " to ";
+  text += plain(to);
+}
+
+}  // namespace
+
+void append_found_line(std::string& text, std::uint32_t distance, std::uint16_t number,
+                       const SectorNode* known) {
+  append_distance(text, distance);
+  append_sector_line(text, number, known);
+}
+
+std::string found_lines(const SectorStore& store, const WarpReach& reach,
+                        std::span<const std::uint16_t> numbers) {
+  // The lines are written in the order of the store's list, which reads its
+  // records ahead of their use, then copied in the order asked: taken by
+  // number in the order of distance, each record would be a wait for
+  // memory. Both texts get room for lines of a usual length at once, since
+  // a text that grows by doubling touches fresh pages at every size.
+  SectorSet wanted;
+  for (std::uint16_t number : numbers) wanted.set(number);
+  std::string ascending;
+  ascending.reserve(numbers.size() * USUAL_LINE);
+  std::vector<std::uint32_t> line_start(65536, 0);
+  std::vector<std::uint32_t> line_size(65536, 0);
+  for (const SectorNode& sector : store.sectors()) {
+    if (!wanted[sector.number]) continue;
+    std::size_t start = ascending.size();
+    append_found_line(ascending, reach.distance(sector.number), sector.number, &sector);
+    line_start[sector.number] = static_cast<std::uint32_t>(start);
+    line_size[sector.number] = static_cast<std::uint32_t>(ascending.size() - start);
+  }
+  std::string lines;
+  lines.reserve(ascending.size());
+  for (std::uint16_t number : numbers) {
+    lines.append(ascending, line_start[number], line_size[number]);
+  }
+  return lines;
+}
+
+void append_pair_line(std::string& text, std::uint32_t distance, const TradePair& pair) {
+  append_distance(text, distance);
+  append_sector_number(text, pair.near);
+  text += " <-> ";
+  append_sector_number(text, pair.far);
+  text += "  ";
+  text += pair.near_letters.text();
+  text += ' ';
+  text += pair.far_letters.text();
+  text += "  ";
+  append_goods(text, pair.near_letters, pair.far_letters, pair.far);
+  text += "; ";
+  append_goods(text, pair.far_letters, pair.near_letters, pair.near);
+  text += '\n';
+}
+
+std::string never_displayed_message(std::uint16_t from) {
+  return "Sector " + plain(from) + " has never been displayed.\n";
+}
+
+std::string no_port_message(std::string_view letters, std::uint16_t from) {
+  return "No known port trades as " + std::string(letters) + " within reach of sector " +
+         plain(from) + ".\n";
+}
+
+std::string no_pair_message(std::uint16_t from) {
+  return "No known trade pair is within reach of sector " + plain(from) + ".\n";
+}
+
+std::string no_unexplored_message(std::uint16_t from) {
+  return "No unexplored sector is within reach of sector " + plain(from) + ".\n";
+}

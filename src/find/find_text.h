@@ -1,0 +1,66 @@
+// What korvaxen-find prints of its own: the usage text, the lines of what it
+// finds and the messages of finding nothing. Each line and message ends with
+// a line feed. The sector lines are korvaxen-route's (chart/sector_line.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "chart/warp_search.h"
+#include "cli/command_line.h"
+#include "questions.h"
+#include "store/sector_store.h"
+
+inline constexpr std::string_view FIND_USAGE =
+    "Usage: korvaxen-find [--safe] [--avoid N[,N...]]... <capture> <question> <from>\n"
+    "\n"
+    "  Answers <question> from sector <from> over the known warps of\n"
+    "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
+    "  pair found, one line each, nearest first, each with the number of\n"
+    "  warps to it. Sector numbers are whole numbers from 1 to 65535.\n"
+    "\n"
+    "  port <letters>   the ports whose trade letters match <letters>: for\n"
+    "                   fuel ore, organics and equipment, B (buys), S (sells)\n"
+    "                   or x (either), in any letter case; xxB is every port\n"
+    "                   that buys equipment\n"
+    "  pairs            the pairs of ports with warps both ways where each\n"
+    "                   sells what the other buys\n"
+    "  unexplored       the sectors never displayed that a known warp leads to\n"
+    "\n"
+    "  --safe           pass no mined sector and no sector with fighters\n"
+    "                   that are not yours or your corporation's\n"
+    "  --avoid N[,N...] pass none of these sectors; may be given again\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "  <from> and the sectors found are never avoided. -- ends the options.\n";
+
+inline constexpr Companion FIND_PROGRAM = {"korvaxen-find", FIND_USAGE};
+
+// Adds to `text` the line of sector `number` found at `distance` warps: the
+// distance right-aligned in five columns, two blanks, and the sector's line
+// as korvaxen-route writes it ("    2  088    port: ...").
+// REQUIRES: `known` is null or the record of `number`.
+void append_found_line(std::string& text, std::uint32_t distance, std::uint16_t number,
+                       const SectorNode* known);
+
+// The lines of `numbers`, sectors of `store` that `reach` reaches, each as
+// append_found_line writes it with its distance, in the order of `numbers`.
+// REQUIRES: `reach` is a search of `store`; each of `numbers` has a record
+// in `store` and is given once. Raises std::bad_alloc.
+std::string found_lines(const SectorStore& store, const WarpReach& reach,
+                        std::span<const std::uint16_t> numbers);
+
+// Adds to `text` the line of a trade pair whose nearer sector is at
+// `distance` warps:
+// "    1  013 <-> 214  BSB SBB  organics to 214; fuel ore to 13".
+// REQUIRES: `pair` trades both ways (each sells the other something).
+void append_pair_line(std::string& text, std::uint32_t distance, const TradePair& pair);
+
+// The messages of status 1.
+std::string never_displayed_message(std::uint16_t from);
+std::string no_port_message(std::string_view letters, std::uint16_t from);
+std::string no_pair_message(std::uint16_t from);
+std::string no_unexplored_message(std::uint16_t from);
