@@ -62,7 +62,9 @@ bool in_range(char c, unsigned char low, unsigned char high) {
 }
 }  // namespace
 
-void LineReader::skip_escape() {
+// Inline, as is has_data(), which calls it: in a colour terminal's log every
+// few bytes are an escape sequence.
+[[gnu::always_inline]] inline void LineReader::skip_escape() {
   // Nearly every sequence of a coloured capture is a colour, ESC [ ... m,
   // that lies whole in the piece: passed without asking at every byte
   // whether the piece goes on.
@@ -92,6 +94,26 @@ void LineReader::skip_escape() {
     if (has_byte() && within(0x30, 0x7E)) ++next_;
   } else if (within(0x30, 0x7E)) {
     ++next_;
+  }
+}
+
+inline bool LineReader::has_data() {
+  for (;;) {
+    if (next_ == end_ && !fill()) return false;
+    auto c = static_cast<unsigned char>(*next_);
+    // Every byte that needs a decision here lies below 0x1C; text mostly
+    // above it.
+    if (c > 0x1B) return true;
+    if (c == 0x1B) {
+      skip_escape();
+    } else if ((c | 1) == 0x0F) {
+      ++next_;  // shift-out or shift-in
+    } else if (c != 0x1A) {
+      return true;
+    } else {
+      ended_ = true;  // the mark stays unread, so position() stands on it
+      return false;
+    }
   }
 }
 

@@ -118,25 +118,7 @@ class LineReader {
   // Makes an unread byte of the data available, passing the bytes that a
   // terminal does not show before it; false at the end of the data or when
   // cut.
-  bool has_data() {
-    for (;;) {
-      if (next_ == end_ && !fill()) return false;
-      auto c = static_cast<unsigned char>(*next_);
-      // Every byte that needs a decision here lies below 0x1C; text mostly
-      // above it.
-      if (c > 0x1B) return true;
-      if (c == 0x1B) {
-        skip_escape();
-      } else if ((c | 1) == 0x0F) {
-        ++next_;  // shift-out or shift-in
-      } else if (c != 0x1A) {
-        return true;
-      } else {
-        ended_ = true;  // the mark stays unread, so position() stands on it
-        return false;
-      }
-    }
-  }
+  bool has_data();
   // Makes an unread byte available, whatever it is; false at the end of the
   // bytes or when cut.
   bool has_byte() { return next_ != end_ || fill(); }
