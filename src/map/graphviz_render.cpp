@@ -206,7 +206,7 @@ Picture draw_map(const MapGraph& map, std::string_view format) {
     // natural size would take gigabytes of pixels, and many minutes for its
     // lines.
     char limit[64];
-    std::snprintf(limit, sizeof limit, "%.1f,%.1f", bitmap.inches, bitmap.inches);
+    std::snprintf(limit, sizeof limit, "%.1f,%.1f", bitmap.most_inches, bitmap.most_inches);
     std::string name = "size";
     std::string unset;
     agsafeset(graph.get(), text(name), limit, text(unset));

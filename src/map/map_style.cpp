@@ -349,7 +349,12 @@ BitmapSize bitmap_size(const MapGraph& graph, std::span<const MapPoint> centres)
   // The circles reach half a spacing beyond the outermost centres.
   double side = std::max(box.right - box.left, box.top - box.bottom) + SECTOR_SPACING;
   double pixels = length * 96 / 72;
-  double scale = pixels > BITMAP_LINE_PIXELS ? BITMAP_LINE_PIXELS / pixels : 1;
-  scale = std::min(scale, BITMAP_INCHES * 72 / side);
-  return {side / 72 * scale, pixels * scale};
+  // What a limit of BITMAP_INCHES leaves of the picture: the limit alone
+  // unless the lines then still take too many pixels.
+  double scale = std::min(1.0, BITMAP_INCHES * 72 / side);
+  if (pixels * scale <= BITMAP_LINE_PIXELS) {
+    return {BITMAP_INCHES, side / 72 * scale, pixels * scale};
+  }
+  scale = BITMAP_LINE_PIXELS / pixels;
+  return {side / 72 * scale, side / 72 * scale, BITMAP_LINE_PIXELS};
 }

@@ -77,17 +77,19 @@ inline constexpr int SPREAD_PASSES = 25;
 void spread_circles(std::span<MapPoint> centres, double distance);
 
 // The size of a bitmap of `graph` whose sectors are at `centres` (one per
-// sector, in the order of graph.sectors, in points): its largest side in
-// inches, at most BITMAP_INCHES and less for a map whose lines are long, so
-// that they come to at most BITMAP_LINE_PIXELS pixels at 96 pixels an inch;
-// and the pixels its lines then take. Drawing a bitmap's lines takes time in
-// proportion to their length in pixels, and the lines of a large map cross
-// all of it. Without `centres` (a map that Graphviz places) the side is
-// BITMAP_INCHES and the lines' pixels are not known (0).
+// sector, in the order of graph.sectors, in points). The most its largest
+// side may take is BITMAP_INCHES (a picture of its natural size or less is
+// drawn as it is), and less for a map whose lines would then take more than
+// BITMAP_LINE_PIXELS pixels at 96 pixels an inch: a side at which they take
+// that many. Drawing a bitmap's lines takes time in proportion to their
+// length in pixels, and the lines of a large map cross all of it. Without
+// `centres` (a map that Graphviz places) the most is BITMAP_INCHES and the
+// rest is not known (0).
 inline constexpr double BITMAP_INCHES = 100;
 inline constexpr double BITMAP_LINE_PIXELS = 2.5e8;
 struct BitmapSize {
-  double inches = BITMAP_INCHES;
-  double line_pixels = 0;
+  double most_inches = BITMAP_INCHES;  // the limit of the largest side
+  double inches = 0;                   // the largest side as drawn, about
+  double line_pixels = 0;              // the lines' length as drawn
 };
 BitmapSize bitmap_size(const MapGraph& graph, std::span<const MapPoint> centres);

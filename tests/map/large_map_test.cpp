@@ -59,7 +59,8 @@ std::vector<Centre> circle_centres(std::string_view svg) {
 TEST(LargeMapTest, ALargeMapsCirclesKeepTheSpacingTheyWereSpreadTo) {
   TempDir dir;
   write_file(dir.path("large.cap"), large_capture());
-  ProcessResult result = run_binary(KORVAXEN_MAP_BINARY, {dir.path("large.cap"), dir.path("large.svg")});
+  ProcessResult result =
+      run_binary(KORVAXEN_MAP_BINARY, {dir.path("large.cap"), dir.path("large.svg")});
   ASSERT_EQ(result.status, 0) << result.output;
   std::string svg = read_file(dir.path("large.svg"));
   std::vector<Centre> centres = circle_centres(svg);
@@ -67,8 +68,8 @@ TEST(LargeMapTest, ALargeMapsCirclesKeepTheSpacingTheyWereSpreadTo) {
   double nearest = INFINITY;
   for (std::size_t i = 0; i < centres.size(); ++i) {
     for (std::size_t j = i + 1; j < centres.size(); ++j) {
-      nearest = std::min(nearest, std::hypot(centres[i].x - centres[j].x,
-                                             centres[i].y - centres[j].y));
+      nearest =
+          std::min(nearest, std::hypot(centres[i].x - centres[j].x, centres[i].y - centres[j].y));
     }
   }
   // The picture's coordinates have two decimals.

@@ -16,8 +16,8 @@ double nearest_pair(const std::vector<MapPoint>& centres) {
   double nearest = INFINITY;
   for (std::size_t i = 0; i < centres.size(); ++i) {
     for (std::size_t j = i + 1; j < centres.size(); ++j) {
-      nearest = std::min(nearest, std::hypot(centres[i].x - centres[j].x,
-                                             centres[i].y - centres[j].y));
+      nearest =
+          std::min(nearest, std::hypot(centres[i].x - centres[j].x, centres[i].y - centres[j].y));
     }
   }
   return nearest;
@@ -121,37 +121,39 @@ RowMap row_map(std::uint16_t sectors, std::uint16_t step, double gap) {
   return map;
 }
 
-TEST(BitmapSizeTest, ABitmapIsAtMostItsNaturalSizeAndItsLinesStayWithinTheirPixels) {
+TEST(BitmapSizeTest, ABitmapsLinesStayWithinTheirPixels) {
   struct Case {
     const char* name;
     RowMap map;
-    double inches;
-    double line_pixels;
+    BitmapSize size;
   };
-  // A row of 10 sectors 72 points apart: 9 inches from the first centre to
-  // the last and two thirds of an inch for the circles' room.
-  double row = 9 + SECTOR_SPACING / 72;
+  // Every map's side has two thirds of an inch beyond its outermost centres
+  // for the circles' room.
+  double room = SECTOR_SPACING / 72;
   // 60000 sectors 1 point apart, each with a line of 30000 points: 1.8e9
   // points of lines, 2.4e9 pixels at natural size, nearly ten times the
   // pixels allowed.
   double scaled = (59999 + SECTOR_SPACING) / 72 * BITMAP_LINE_PIXELS / 2.4e9;
   Case cases[] = {
       // 9 lines of an inch and one of 9 inches back.
-      {"a small map at its natural size", row_map(10, 1, 72), row, 18 * 96},
-      // 3999 lines of an inch and one of 3999 inches back, scaled to 100
-      // inches of 3999 and two thirds.
-      {"a wide map with short lines, at most BITMAP_INCHES", row_map(4000, 1, 72),
-       BITMAP_INCHES, 2 * 3999 * 96 * BITMAP_INCHES / (3999 + SECTOR_SPACING / 72)},
-      {"a map with long lines, scaled to their pixels", row_map(60000, 30000, 1), scaled,
-       BITMAP_LINE_PIXELS},
+      {"a small map at its natural size", row_map(10, 1, 72), {BITMAP_INCHES, 9 + room, 18 * 96}},
+      // 3999 lines of an inch and one of 3999 inches back, scaled from 3999
+      // and two thirds inches to 100.
+      {"a wide map with short lines, scaled to BITMAP_INCHES",
+       row_map(4000, 1, 72),
+       {BITMAP_INCHES, BITMAP_INCHES, 2 * 3999 * 96 * BITMAP_INCHES / (3999 + room)}},
+      {"a map with long lines, scaled to their pixels",
+       row_map(60000, 30000, 1),
+       {scaled, scaled, BITMAP_LINE_PIXELS}},
   };
   for (Case& c : cases) {
     BitmapSize size = bitmap_size(c.map.graph, c.map.centres);
-    EXPECT_NEAR(size.inches, c.inches, 1e-6 * c.inches) << c.name;
-    EXPECT_NEAR(size.line_pixels, c.line_pixels, 1e-6 * c.line_pixels) << c.name;
+    EXPECT_NEAR(size.most_inches, c.size.most_inches, 1e-6 * c.size.most_inches) << c.name;
+    EXPECT_NEAR(size.inches, c.size.inches, 1e-6 * c.size.inches) << c.name;
+    EXPECT_NEAR(size.line_pixels, c.size.line_pixels, 1e-6 * c.size.line_pixels) << c.name;
   }
   // A map that Graphviz places has no centres yet.
-  EXPECT_EQ(bitmap_size(cases[0].map.graph, {}).inches, BITMAP_INCHES);
+  EXPECT_EQ(bitmap_size(cases[0].map.graph, {}).most_inches, BITMAP_INCHES);
 }
 
 }  // namespace
