@@ -69,14 +69,14 @@ void set(Agraph_t* graph, void* object, const DotAttribute& attribute) {
   agstrfree(graph, html);
 }
 
-// The pace of Graphviz here (doc/performance.md has the measurements), for
-// the estimates of the progress lines of a large map: right within about
-// half on the maps measured, more on a busy machine.
 std::chrono::seconds seconds(double value) {
   return std::chrono::seconds(static_cast<std::int64_t>(value + 0.5));
 }
 
-// sfdp's time grows a little faster than the number of sectors.
+// The estimates of the progress lines of a large map, from the pace of
+// Graphviz here (doc/performance.md has the measurements): right within
+// about half on the maps measured, more on a busy machine. sfdp's time grows
+// a little faster than the number of sectors.
 std::chrono::seconds laying_out_estimate(const MapGraph& map) {
   return seconds(1.9e-5 * std::pow(static_cast<double>(map.sectors.size()), 1.3));
 }
