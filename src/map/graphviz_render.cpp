@@ -2,7 +2,12 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,27 +69,115 @@ void set(Agraph_t* graph, void* object, const DotAttribute& attribute) {
   agstrfree(graph, html);
 }
 
-Graph build_graph(const MapGraph& map) {
-  std::string graph_name = "korvaxen_map";
-  Graph graph(agopen(text(graph_name), Agdirected, nullptr));
+std::chrono::seconds seconds(double value) {
+  return std::chrono::seconds(static_cast<std::int64_t>(value + 0.5));
+}
+
+// The estimates of the progress lines of a large map, from the pace of
+// Graphviz here (doc/performance.md has the measurements): right within
+// about half on the maps measured, more on a busy machine. sfdp's time grows
+// a little faster than the number of sectors.
+std::chrono::seconds laying_out_estimate(const MapGraph& map) {
+  return seconds(1.9e-5 * std::pow(static_cast<double>(map.sectors.size()), 1.3));
+}
+
+// A drawing's time goes to the pieces of its circles (a circle, and the
+// wedges of a circle of several colours), to its lines and, in a bitmap, to
+// its pixels.
+std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view format,
+                                      const BitmapSize& bitmap) {
+  double pieces = 0;
+  for (const MapSector& sector : map.sectors) {
+    int colours = sector.port + sector.planet + sector.fighters + sector.ships;
+    pieces += colours > 1 ? 1 + colours : 1;
+  }
+  double lines = static_cast<double>(map.edges.size());
+  if (format == "svg") return seconds(40e-6 * pieces);
+  if (format == "pdf") return seconds(110e-6 * pieces + 40e-6 * lines);
+  double pixels = bitmap.inches * 96 * bitmap.inches * 96;
+  return seconds(30e-6 * pieces + 0.08e-6 * bitmap.line_pixels + 0.15e-6 * pixels);
+}
+
+Graph open_graph(std::string name) {
+  Graph graph(agopen(text(name), Agdirected, nullptr));
   if (!graph) throw DrawError("draw");
+  return graph;
+}
+
+// The graph of the picture. With `centres` (one per sector, in the order of
+// map.sectors) each sector is pinned where its centre says.
+Graph build_graph(const MapGraph& map, const std::vector<MapPoint>* centres) {
+  Graph graph = open_graph("korvaxen_map");
   Agraph_t* g = graph.get();
   set_defaults(g, AGNODE, sector_defaults());
   set_defaults(g, AGEDGE, edge_defaults());
   for (const DotAttribute& attribute : graph_attributes(map)) set(g, g, attribute);
+  std::string pos = "pos";
+  std::string unset;
+  Agsym_t* pos_symbol = centres ? agattr(g, AGNODE, text(pos), text(unset)) : nullptr;
 
   std::vector<Agnode_t*> nodes(65536, nullptr);
-  for (const MapSector& sector : map.sectors) {
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    const MapSector& sector = map.sectors[i];
     std::string name = sector_name(sector.number);
     Agnode_t* node = agnode(g, text(name), 1);
     nodes[sector.number] = node;
     for (const DotAttribute& attribute : sector_attributes(sector)) set(g, node, attribute);
+    if (pos_symbol) {
+      // In points, as the placing engine reads them; "!" pins the sector.
+      char at[64];
+      std::snprintf(at, sizeof at, "%.2f,%.2f!", (*centres)[i].x, (*centres)[i].y);
+      agxset(node, pos_symbol, at);
+    }
   }
   for (const MapEdge& edge : map.edges) {
     Agedge_t* line = agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
     for (const DotAttribute& attribute : edge_attributes(edge)) set(g, line, attribute);
   }
+  if (centres) {
+    // Graphviz's engine that keeps the sectors where they are and draws
+    // straight lines between them; the graph's own layout attribute would
+    // choose the engine otherwise, and an overlap setting other than "true"
+    // would move them again.
+    for (auto [name, value] : {std::pair{"layout", "nop"}, std::pair{"overlap", "true"}}) {
+      std::string key = name;
+      std::string setting = value;
+      agsafeset(g, text(key), text(setting), text(unset));
+    }
+  }
   return graph;
+}
+
+std::string sizes_of(const MapGraph& map) {
+  return std::to_string(map.sectors.size()) + " sectors and " + std::to_string(map.edges.size()) +
+         " lines";
+}
+
+// Where sfdp puts the sectors of `map`, one centre per sector in the order of
+// map.sectors, in points. It places the bare graph, the sectors and their
+// lines with none of the look: where it puts them does not depend on it, and
+// the labels would cost it time.
+std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
+  Graph graph = open_graph("korvaxen_placement");
+  Agraph_t* g = graph.get();
+  for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
+  std::vector<Agnode_t*> nodes(65536, nullptr);
+  std::vector<Agnode_t*> in_order;
+  in_order.reserve(map.sectors.size());
+  for (const MapSector& sector : map.sectors) {
+    std::string name = sector_name(sector.number);
+    in_order.push_back(nodes[sector.number] = agnode(g, text(name), 1));
+  }
+  for (const MapEdge& edge : map.edges) agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
+  {
+    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map));
+    if (gvLayout(context, g, "sfdp") != 0) throw DrawError("lay out");
+  }
+  Layout layout(context, g);
+  std::vector<MapPoint> centres;
+  centres.reserve(in_order.size());
+  for (Agnode_t* node : in_order) centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  return centres;
 }
 
 }  // namespace
@@ -98,25 +191,41 @@ Picture draw_map(const MapGraph& map, std::string_view format) {
   agseterr(AGERR);
   Context context(gvContext());
   if (!context) throw DrawError("draw");
-  Graph graph = build_graph(map);
-  if (format == "png") {
-    // A bitmap of a large map is scaled down to 100 inches a side, 9600
-    // pixels at 96 dots an inch: a full universe drawn at its natural size
-    // would take gigabytes of pixels.
-    std::string name = "size";
-    std::string limit = "100,100";
-    std::string unset;
-    agsafeset(graph.get(), text(name), text(limit), text(unset));
+  // Of a large map sfdp only places the sectors; they are spread here, and
+  // Graphviz draws them where they are.
+  bool large = layout_engine(map) == "sfdp";
+  std::vector<MapPoint> centres;
+  if (large) {
+    centres = place_with_sfdp(context.get(), map);
+    spread_circles(centres, SECTOR_SPACING);
   }
-  std::string engine(layout_engine(map));
-  std::string sizes = std::to_string(map.sectors.size()) + " sectors and " +
-                      std::to_string(map.edges.size()) + " lines";
-  {
-    ProgressTicker ticker("laying out " + sizes + " with " + engine);
-    if (gvLayout(context.get(), graph.get(), text(engine)) != 0) throw DrawError("lay out");
+  Graph graph = build_graph(map, large ? &centres : nullptr);
+  BitmapSize bitmap = bitmap_size(map, centres);
+  if (format == "png") {
+    // A bitmap of a large map is scaled down: a full universe drawn at its
+    // natural size would take gigabytes of pixels, and many minutes for its
+    // lines.
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%.1f,%.1f", bitmap.most_inches, bitmap.most_inches);
+    std::string name = "size";
+    std::string unset;
+    agsafeset(graph.get(), text(name), limit, text(unset));
+  }
+  std::string sizes = sizes_of(map);
+  std::string drawing = "drawing " + sizes + " as " + std::string(format);
+  std::optional<ProgressTicker> ticker;
+  if (large) {
+    // With the sectors pinned the engine only draws straight lines between
+    // them: part of the drawing's time.
+    ticker.emplace(drawing, drawing_estimate(map, format, bitmap));
+    if (gvLayout(context.get(), graph.get(), "nop") != 0) throw DrawError("lay out");
+  } else {
+    std::string engine(layout_engine(map));
+    ProgressTicker laying("laying out " + sizes + " with " + engine);
+    if (gvLayout(context.get(), graph.get(), engine.c_str()) != 0) throw DrawError("lay out");
   }
   Layout layout(context.get(), graph.get());
-  ProgressTicker ticker("drawing " + sizes + " as " + std::string(format));
+  if (!ticker) ticker.emplace(drawing);
   std::string renderer(format);
   char* bytes = nullptr;
   unsigned int size = 0;

@@ -2,9 +2,10 @@
 //
 // Graphviz lays the graph out and draws it: its cgraph library holds the
 // graph, built with the look of map_style.h, and its gvc library lays it out
-// with the engine for its size and renders it. A build without Graphviz (on
-// Windows) has the same functions in render_unavailable.cpp, where no
-// picture can be drawn.
+// with the engine for its size and renders it. Of a large map sfdp only
+// places the sectors; the program spreads them (spread_circles) and Graphviz
+// draws them where they are. A build without Graphviz (on Windows) has the
+// same functions in render_unavailable.cpp, where no picture can be drawn.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +41,9 @@ bool can_draw_pictures();
 // picture is drawn into memory, not into the map file, because Graphviz
 // ends the process when a write of its own fails. While the layout or the
 // drawing takes longer than a second, the standard error says once a second
-// what runs and for how long (progress_ticker.h). Graphviz's warnings are not
-// shown; its errors go to the standard error as it writes them. Raises
-// DrawError when the layout or the drawing fails, std::bad_alloc when
-// storage runs out.
+// what runs and for how long, and for a large map about how long it takes
+// in all (progress_ticker.h). Graphviz's warnings are not shown; its errors
+// go to the standard error as it writes them. Raises DrawError when the
+// layout or the drawing fails, std::bad_alloc when storage runs out.
 // REQUIRES: can_draw_pictures().
 Picture draw_map(const MapGraph& graph, std::string_view format);

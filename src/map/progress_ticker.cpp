@@ -1,5 +1,7 @@
 #include "progress_ticker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -12,8 +14,12 @@ void write_to_stderr(std::string_view line) {
 
 }  // namespace
 
-ProgressTicker::ProgressTicker(std::string what, std::chrono::milliseconds interval, Sink sink)
+ProgressTicker::ProgressTicker(std::string what, std::optional<std::chrono::seconds> estimate,
+                               std::chrono::milliseconds interval, Sink sink)
     : what_(std::move(what)),
+      estimate_(estimate ? " of about " +
+                               std::to_string(std::max<std::int64_t>(estimate->count(), 1)) + " s"
+                         : ""),
       interval_(interval),
       sink_(sink ? std::move(sink) : Sink(write_to_stderr)),
       start_(std::chrono::steady_clock::now()) {
@@ -47,7 +53,8 @@ void ProgressTicker::run(std::stop_token stop) {
     if (stop.stop_requested()) return;
     auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
-    sink_("korvaxen-map: " + what_ + ": " + std::to_string(seconds.count()) + " s\n");
+    sink_("korvaxen-map: " + what_ + ": " + std::to_string(seconds.count()) + " s" + estimate_ +
+          "\n");
     wrote_ = true;
   }
 }

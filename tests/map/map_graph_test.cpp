@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dot_writer.h"
 #include "map_style.h"
@@ -90,18 +91,29 @@ TEST(MapGraphTest, AnEmptyStoreIsAnEmptyGraphThatStillHasItsLegend) {
   EXPECT_EQ(dot.substr(dot.size() - 2), "}\n");
 }
 
-TEST(MapGraphTest, TheEngineFollowsTheSize) {
+// Up to LARGE_MAP_SECTORS neato lays the map out and removes the overlaps;
+// above, the DOT text names sfdp with the settings it places a large map
+// with and its own overlap removal, which Graphviz's tools follow.
+TEST(MapGraphTest, TheEngineAndItsSettingsFollowTheSize) {
   std::string capture;
   for (std::size_t number = 1; number <= LARGE_MAP_SECTORS; ++number) {
     capture += "Sector: " + std::to_string(number) + "\nWarps lead to: 1\n\n";
   }
+  const std::vector<std::string> sfdp_settings = {
+      "\n  quadtree=\"fast\";\n", "\n  repulsiveforce=\"4\";\n", "\n  packmode=\"array\";\n"};
   MapGraph graph = graph_of(capture);
   EXPECT_EQ(layout_engine(graph), "neato");
-  EXPECT_NE(render_dot(graph).find("\n  layout=\"neato\";\n"), std::string::npos);
+  std::string dot = render_dot(graph);
+  EXPECT_NE(dot.find("\n  layout=\"neato\";\n  overlap=\"false\";\n"), std::string::npos);
+  EXPECT_NE(dot.find("\n  sep=\"+6\";\n"), std::string::npos);
+  for (const std::string& setting : sfdp_settings) EXPECT_EQ(dot.find(setting), std::string::npos);
   // One warp more to a sector without a record makes one sector more.
   graph = graph_of(capture + "Sector: 1\nWarps lead to: 65535\n\n");
   EXPECT_EQ(layout_engine(graph), "sfdp");
-  EXPECT_NE(render_dot(graph).find("\n  layout=\"sfdp\";\n"), std::string::npos);
+  dot = render_dot(graph);
+  EXPECT_NE(dot.find("\n  layout=\"sfdp\";\n  overlap=\"prism\";\n"), std::string::npos);
+  EXPECT_EQ(dot.find("\n  sep="), std::string::npos);
+  for (const std::string& setting : sfdp_settings) EXPECT_NE(dot.find(setting), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# korvaxen-map on a full universe, side by side with Graphviz's own sfdp on
+# the bare graph of the same map.
+#
+#   bench/map_bench.sh [BUILD_DIR]     (default build/bench)
+#
+# The capture is capture 1M of `make bench` (1,000,000 displays over all
+# 65535 sectors, made under BUILD_DIR/data unless it is there already). The
+# bare graph is the map's DOT text with every attribute taken out: the same
+# sectors and the same lines (a pair of warps both ways is one line, as on
+# the map), drawn by `sfdp -TFORMAT` with Graphviz's defaults. For each
+# format in MAP_BENCH_FORMATS (default "svg"; "svg png pdf" for all three) the
+# two commands take
+# turns, MAP_BENCH_RUNS rounds (default 2), the first command of a round
+# alternating; each run is timed by GNU time (wall time and peak memory),
+# with its output file removed and the page cache written back before it.
+# hyperfine would run all rounds of one command before the other's, and over
+# runs of a minute a busy spell of this shared machine would then fall on one
+# side only. Goal: korvaxen-map's best run at most 1 times sfdp's best run.
+# A round of all three formats takes about eight minutes here, of SVG alone
+# about two and a half. The figures also go to
+# BUILD_DIR/map-bench-results.txt.
+set -euo pipefail
+
+build=${1:-build/bench}
+runs=${MAP_BENCH_RUNS:-2}
+formats=${MAP_BENCH_FORMATS:-svg}
+map=$build/korvaxen-map
+gen=$build/bench/gen_capture
+gnu_time=/usr/bin/time
+data=$build/data
+results=$build/map-bench-results.txt
+for tool in "$map" "$gen"; do
+  [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench-build)" >&2; exit 1; }
+done
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/check-deps.sh" --install graphviz time >/dev/null ||
+  { echo "sfdp or GNU time is missing: install the Debian packages graphviz and time" >&2; exit 1; }
+mkdir -p "$data"
+
+# The same capture as bench/run_bench.sh's, under the same stamp: made once.
+args="--seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random"
+capture=$data/d1m.cap
+if ! [ -f "$capture" ] || [ "$(cat "$data/d1m.args" 2>/dev/null)" != "$args" ]; then
+  echo "generating $capture ($args)"
+  # shellcheck disable=SC2086 # the arguments are words
+  "$gen" $args --out "$capture"
+  echo "$args" >"$data/d1m.args"
+fi
+
+# The bare graph: the node and edge statements of the map's DOT text, their
+# attributes left out.
+"$map" "$capture" "$data/d1m-map.dot"
+bare=$data/d1m-bare.dot
+awk 'BEGIN { print "digraph bare {" }
+     $2 == "->" && $1 ~ /^[0-9]+$/ { sub(/;$/, "", $3); print "  " $1 " -> " $3 ";"; next }
+     $1 ~ /^[0-9]+;?$/ { sub(/;$/, "", $1); print "  " $1 ";" }
+     END { print "}" }' "$data/d1m-map.dot" >"$bare"
+sectors=$(grep -cv -e '->' -e '[{}]' "$bare")
+lines=$(grep -c -e '->' "$bare")
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+# once LOG OUTPUT COMMAND...: one timed run; its standard error, then GNU
+# time's "SECONDS KILOBYTES" (wall time, peak resident memory), appended to
+# LOG.
+once() {
+  local log=$1 output=$2
+  shift 2
+  rm -f "$output"
+  sync
+  "$gnu_time" -f '%e %M' -a -o "$log" "$@" >/dev/null 2>>"$log" || { cat "$log" >&2; exit 1; }
+}
+# runs LOG: the times of the runs in LOG, "best" and the largest peak memory.
+summary() {
+  awk 'NF == 2 && $1 ~ /^[0-9.]+$/ {
+         times = times (times == "" ? "" : ", ") sprintf("%.1f", $1)
+         if (best == "" || $1 < best) best = $1
+         if ($2 > peak) peak = $2
+       }
+       END { printf "%s %d %s\n", best, peak, times }' "$1"
+}
+
+{
+  echo "korvaxen-map on a full universe against sfdp on the bare graph: $runs rounds, best of each ($(nproc) cores, $(date -u +%Y-%m-%d))"
+  echo "  capture 1M: $sectors sectors and $lines lines on the map; $(sfdp -V 2>&1)"
+} | tee "$results"
+for format in $formats; do
+  ours=$data/d1m-map.$format
+  theirs=$data/d1m-bare.$format
+  for ((round = 0; round < runs; round++)); do
+    for turn in 0 1; do
+      if (((round + turn) % 2 == 0)); then
+        once "$logs/map.$format" "$ours" "$map" "$capture" "$ours"
+      else
+        once "$logs/sfdp.$format" "$theirs" sfdp "-T$format" "$bare" -o "$theirs"
+      fi
+    done
+  done
+  read -r t_map rss_map all_map < <(summary "$logs/map.$format")
+  read -r t_sfdp rss_sfdp all_sfdp < <(summary "$logs/sfdp.$format")
+  # The stages of korvaxen-map's last run, from its progress lines.
+  stages=$(grep ': done in ' "$logs/map.$format" | tail -n 2 |
+    sed -E 's/^korvaxen-map: ([a-z]+ [a-z]+|drawing).*: done in (.*)$/\1 \2/' | paste -sd ';' - | sed 's/;/; /g')
+  awk -v f="$format" -v tm="$t_map" -v mm="$rss_map" -v am="$all_map" \
+    -v ts="$t_sfdp" -v ms="$rss_sfdp" -v as="$all_sfdp" -v stages="$stages" \
+    -v size_map="$(stat -c %s "$ours")" -v size_sfdp="$(stat -c %s "$theirs")" 'BEGIN {
+    printf "  %-28s %7.1f s   peak %6.1f MiB   %6.1f MB   runs %s s (%s)\n",
+           "korvaxen-map, " f, tm, mm / 1024, size_map / 1e6, am, stages
+    printf "  %-28s %7.1f s   peak %6.1f MiB   %6.1f MB   runs %s s\n",
+           "sfdp -T" f ", bare graph", ts, ms / 1024, size_sfdp / 1e6, as
+    printf "  %-28s %7.2f x   goal (at most 1 x): %s\n",
+           "korvaxen-map / sfdp, " f, tm / ts, tm <= ts ? "met" : "NOT met"
+  }' | tee -a "$results"
+done
+
+# --- The neighbourhood map against korvaxen ----------------------------------
+# To come: korvaxen-map drawing a neighbourhood of the default radius on
+# capture 1M, against korvaxen's own run on the same capture (goal: at most
+# 1.5 times as long), timed in the same way.
