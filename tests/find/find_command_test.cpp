@@ -106,6 +106,11 @@ TEST(FindTest, NothingFound) {
        1,
        "",
        "No known port trades as xxx within reach of sector 12.\n"},
+      // The letters as given, in their letter case.
+      {{"@", "port", "sSs", "12"},
+       1,
+       "",
+       "No known port trades as sSs within reach of sector 12.\n"},
       {{"@", "pairs", "10"}, 1, "", "No known trade pair is within reach of sector 10.\n"},
       {{"@", "unexplored", "12"}, 1, "", "No unexplored sector is within reach of sector 12.\n"},
       // A sector never displayed, though a warp leads there, or not known at all.
