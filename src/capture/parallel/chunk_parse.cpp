@@ -47,7 +47,6 @@ void parse_chunk(std::string_view bytes, std::uint64_t offset, bool last, ChunkP
       // The step needed bytes beyond the chunk, or room beyond the batch's:
       // the parse ends before it, between blocks.
       parse.batch.truncate(batch_at);
-      parse.size = batch_at;
       return;
     }
     parse.end = in.position();
