@@ -13,10 +13,10 @@
 #include <sys/prctl.h>
 #endif
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "new_files.h"
@@ -79,6 +79,14 @@ bool died_short_of_memory(int signal) {
 
 ChildResult run_in_child(const std::function<std::string()>& work) {
   ChildResult result;
+  // On the heap: the stack may be small (ulimit -s 64).
+  constexpr std::size_t BUFFER_SIZE = 1 << 16;
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+  } catch (const std::bad_alloc&) {
+    return result;
+  }
   int ends[2];
   if (pipe(ends) != 0) return result;
   for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -96,14 +104,13 @@ ChildResult run_in_child(const std::function<std::string()>& work) {
   }
   std::string received;
   bool fits = true;
-  std::array<char, 1 << 16> buffer;
   for (;;) {
-    ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
+    ssize_t got = ::read(ends[0], buffer.get(), BUFFER_SIZE);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     if (!fits) continue;  // read on, so that the child can end
     try {
-      received.append(buffer.data(), static_cast<std::size_t>(got));
+      received.append(buffer.get(), static_cast<std::size_t>(got));
     } catch (const std::bad_alloc&) {
       fits = false;
       received = std::string();
