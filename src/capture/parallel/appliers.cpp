@@ -47,7 +47,7 @@ ScanBatch& Appliers::scan_batch() {
 
 void Appliers::apply(Chunk& chunk, std::size_t offset) {
   chunk.holds.fetch_add(1, std::memory_order_relaxed);
-  hand_over(chunk.parse.batch.bytes(), offset, &chunk, nullptr);
+  hand_over(chunk.parsed_operations(), offset, &chunk, nullptr);
 }
 
 void Appliers::apply(ScanBatch& scan) { hand_over(scan.batch.bytes(), 0, nullptr, &scan); }

@@ -26,9 +26,13 @@ struct Chunk {
   explicit Chunk(std::size_t capacity)
       : bytes(std::make_unique_for_overwrite<char[]>(capacity)),
         capacity(capacity),
-        parse(capacity) {}
+        operations(std::make_unique_for_overwrite<char[]>(ChunkParse::room_for(capacity))) {
+    parse.blocks.reserve(ChunkParse::blocks_for(capacity));
+  }
 
   std::string_view view() const { return {bytes.get(), size}; }
+  // The operations of its parse, as the batch bytes of sector_batch.h.
+  std::string_view parsed_operations() const { return {operations.get(), parse.size}; }
   std::uint64_t end() const { return offset + size; }
 
   std::unique_ptr<char[]> bytes;
@@ -41,5 +45,8 @@ struct Chunk {
   // The data ends within the chunk: at its end, or at a 0x1A in it.
   bool last = false;
   State state = State::PARSED;
-  ChunkParse parse;
+  // Its parse as its worker handed it over: the spans, and a copy of the
+  // operations (copy_past_cache.h).
+  ParseSpans parse;
+  std::unique_ptr<char[]> operations;
 };

@@ -7,7 +7,7 @@
 #include "block_scan.h"
 #include "line_reader.h"
 
-std::optional<std::size_t> ChunkParse::between_blocks_at(std::uint64_t at) const {
+std::optional<std::size_t> ParseSpans::between_blocks_at(std::uint64_t at) const {
   if (!has_start || at < start || at > end) return std::nullopt;
   // The first block that opens at or behind `at`; the one before it must
   // have closed by `at`.
@@ -15,13 +15,14 @@ std::optional<std::size_t> ChunkParse::between_blocks_at(std::uint64_t at) const
       std::lower_bound(blocks.begin(), blocks.end(), at,
                        [](const BlockSpan& block, std::uint64_t at) { return block.open < at; });
   if (after != blocks.begin() && std::prev(after)->close > at) return std::nullopt;
-  return after != blocks.end() ? after->batch_offset : batch.size();
+  return after != blocks.end() ? after->batch_offset : size;
 }
 
 void parse_chunk(std::string_view bytes, std::uint64_t offset, bool last, ChunkParse& parse) {
   parse.batch.clear();
   parse.blocks.clear();
   parse.ended = false;
+  parse.size = 0;
   std::size_t first = 0;
   if (offset != 0) {
     const void* line_feed = std::memchr(bytes.data(), '\n', bytes.size());
@@ -33,6 +34,7 @@ void parse_chunk(std::string_view bytes, std::uint64_t offset, bool last, ChunkP
   parse.start = parse.end = offset + first;
   LineReader in(bytes.substr(first), offset + first, !last);
   for (;;) {
+    parse.size = parse.batch.size();
     if (in.eof()) {
       parse.ended = true;
       return;
@@ -45,6 +47,7 @@ void parse_chunk(std::string_view bytes, std::uint64_t offset, bool last, ChunkP
       // The step needed bytes beyond the chunk, or room beyond the batch's:
       // the parse ends before it, between blocks.
       parse.batch.truncate(batch_at);
+      parse.size = batch_at;
       return;
     }
     parse.end = in.position();

@@ -44,16 +44,9 @@ struct BlockSpan {
   std::size_t batch_offset = 0;
 };
 
-struct ChunkParse {
-  // Room for the parse of a chunk of `chunk_size` bytes: a display's
-  // operations take less room than its lines, and a block a few hundred
-  // bytes, in a real capture; a capture made to need more makes the parse
-  // stop early. Raises std::bad_alloc when the room cannot be had.
-  explicit ChunkParse(std::size_t chunk_size)
-      : batch(SectorBatch::with_fixed_capacity(chunk_size + chunk_size / 4 + 4096)) {
-    blocks.reserve(chunk_size / 64 + 16);
-  }
-
+// Where a chunk's parse began and stopped and the blocks it read: all of it
+// but its operations' bytes.
+struct ParseSpans {
   // Whether the chunk held a line start to begin at.
   bool has_start = false;
   // The parse began between blocks (as it took it) at `start` and stopped
@@ -63,17 +56,39 @@ struct ChunkParse {
   // True when the data ends at `end`: the parse met the end of the capture
   // or its first 0x1A.
   bool ended = false;
-  // What the parse read from `start` to `end`, and the blocks among it, in
-  // capture order. Both keep their room from one parse to the next; a parse
-  // that would need more room than they have stops before the step that
-  // needs it, so that a parse never allocates.
-  SectorBatch batch;
+  // The blocks the parse read from `start` to `end`, in capture order.
   std::vector<BlockSpan> blocks;
+  // The size of the parse's operations, in bytes.
+  std::size_t size = 0;
 
-  // The place in `batch` where the parse stood between blocks at capture
-  // offset `at`; nothing when it did not stand there between blocks (`at` is
-  // inside one of its blocks, or outside start..end).
+  // The place in the parse's operations where it stood between blocks at
+  // capture offset `at`; nothing when it did not stand there between blocks
+  // (`at` is inside one of its blocks, or outside start..end).
   std::optional<std::size_t> between_blocks_at(std::uint64_t at) const;
+};
+
+// A worker's parse of a chunk: the spans and the operations in its own room,
+// which stays in its cache from one chunk to the next.
+struct ChunkParse : ParseSpans {
+  // The room the operations of a chunk of `chunk_size` bytes may take: a
+  // display's operations take less room than its lines, and a block a few
+  // hundred bytes, in a real capture; a capture made to need more makes the
+  // parse stop early. And the blocks it may hold.
+  static std::size_t room_for(std::size_t chunk_size) { return chunk_size + chunk_size / 4 + 4096; }
+  static std::size_t blocks_for(std::size_t chunk_size) { return chunk_size / 64 + 16; }
+
+  // Room for the parse of a chunk of `chunk_size` bytes. Raises
+  // std::bad_alloc when the room cannot be had.
+  explicit ChunkParse(std::size_t chunk_size)
+      : batch(SectorBatch::with_fixed_capacity(room_for(chunk_size))) {
+    blocks.reserve(blocks_for(chunk_size));
+  }
+
+  // The operations, from `start` to `end`. The batch and the blocks keep
+  // their room from one parse to the next; a parse that would need more
+  // room than they have stops before the step that needs it, so that a
+  // parse never allocates.
+  SectorBatch batch;
 };
 
 // Parses the chunk `bytes`, which stands at `offset` in the capture (the data

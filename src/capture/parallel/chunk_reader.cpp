@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include "parallel/copy_past_cache.h"
+
 namespace {
 // Each worker's chunks: one it reads and parses, one parsed and waiting, one
 // the calling thread reads and one where a block runs on into the next,
@@ -26,6 +28,7 @@ ChunkReader::ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t
   for (std::size_t w = 0; w < workers; ++w) {
     auto lane = std::make_unique<Lane>();
     lane->number = w;
+    lane->parse = std::make_unique<ChunkParse>(chunk_size_);
     lane->free = std::make_unique<ChunkQueue>(per_worker);
     lane->parsed = std::make_unique<ChunkQueue>(per_worker);
     for (std::size_t i = 0; i < per_worker; ++i) {
@@ -59,7 +62,7 @@ ChunkReader::~ChunkReader() {
   workers_.clear();
 }
 
-void ChunkReader::read_chunk(Chunk& chunk, std::uint64_t index) {
+void ChunkReader::read_chunk(Chunk& chunk, std::uint64_t index, ChunkParse& parse) {
   chunk.offset = index * chunk_size_;
   std::uint64_t left = chunk.offset < size_ ? size_ - chunk.offset : 0;
   std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size_, left));
@@ -74,7 +77,10 @@ void ChunkReader::read_chunk(Chunk& chunk, std::uint64_t index) {
   }
   // Nothing behind a 0x1A is ever read.
   chunk.last = chunk.last || std::memchr(chunk.bytes.get(), '\x1A', chunk.size) != nullptr;
-  parse_chunk(chunk.view(), chunk.offset, chunk.last, chunk.parse);
+  parse_chunk(chunk.view(), chunk.offset, chunk.last, parse);
+  copy_past_cache(chunk.operations.get(), parse.batch.bytes().data(), parse.size);
+  // Within the room the chunk's blocks took when it was made.
+  chunk.parse = static_cast<const ParseSpans&>(parse);
   chunk.state = Chunk::State::PARSED;
 }
 
@@ -84,7 +90,7 @@ void ChunkReader::read_chunks(Lane& lane) {
     std::optional<Chunk*> free = lane.free->pop();
     if (!free) break;
     Chunk& chunk = **free;
-    read_chunk(chunk, index);
+    read_chunk(chunk, index, *lane.parse);
     if (chunk.last) {
       std::uint64_t known = last_index_.load(std::memory_order_relaxed);
       while (index < known && !last_index_.compare_exchange_weak(known, index)) {

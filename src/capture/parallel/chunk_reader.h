@@ -20,6 +20,7 @@
 
 #include "capture/byte_source.h"
 #include "parallel/chunk.h"
+#include "parallel/chunk_parse.h"
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 
@@ -49,16 +50,17 @@ class ChunkReader {
 
  private:
   using ChunkQueue = BoundedQueue<Chunk*>;
-  // A worker's chunks and its two queues.
+  // A worker's chunks, its two queues and its own room to parse in.
   struct Lane {
     std::vector<std::unique_ptr<Chunk>> chunks;
+    std::unique_ptr<ChunkParse> parse;
     std::unique_ptr<ChunkQueue> free;
     std::unique_ptr<ChunkQueue> parsed;
     std::size_t number = 0;  // its place among the lanes
   };
 
   void read_chunks(Lane& lane);  // a worker
-  void read_chunk(Chunk& chunk, std::uint64_t index);
+  void read_chunk(Chunk& chunk, std::uint64_t index, ChunkParse& parse);
 
   ByteSource& source_;
   std::uint64_t size_;
