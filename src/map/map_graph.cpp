@@ -48,7 +48,8 @@ class GraphBuilder {
         sector.beyond = true;
         continue;
       }
-      auto [found, fresh] = edge_of_pair_.try_emplace(pair_key(node.number, to), graph_.edges.size());
+      auto [found, fresh] =
+          edge_of_pair_.try_emplace(pair_key(node.number, to), graph_.edges.size());
       if (fresh) {
         MapEdge edge;
         edge.from = node.number;

@@ -38,7 +38,8 @@ MapOptions read_map_options(const MapOptionWords& words) {
     options.route_from = number_given("--route", words.route[0]);
     options.route_to = number_given("--route", words.route[1]);
   }
-  if (!words.within.empty()) options.within = number_given("--within", words.within[0], MOST_WITHIN);
+  if (!words.within.empty())
+    options.within = number_given("--within", words.within[0], MOST_WITHIN);
   options.avoid = sector_lists("--avoid", words.avoid);
   options.safe = words.safe;
 

@@ -32,7 +32,8 @@ std::string counted(std::size_t count, std::string_view one, std::string_view ma
 // points wide with `cell_attributes` holding `content`) and what it means.
 std::string entry(std::string_view cell_attributes, std::string_view content,
                   std::string_view meaning, int width = 14) {
-  std::string cells = "<td width=\"" + std::to_string(width) + "\" height=\"14\" fixedsize=\"true\"";
+  std::string cells =
+      "<td width=\"" + std::to_string(width) + "\" height=\"14\" fixedsize=\"true\"";
   cells += cell_attributes;
   cells += ">";
   cells += content;
@@ -94,10 +95,10 @@ std::string legend(const MapGraph& graph) {
   };
   if (!graph.route.empty()) {
     std::size_t warps = graph.route.size() - 1;
-    entries.push_back(entry("", in_colour(ROUTE_COLOUR, "<font point-size=\"16\"><b>&#8594;</b></font>"),
-                            "the route from " + sector_name(graph.route.front()) + " to " +
-                                sector_name(graph.route.back()) + ", " +
-                                counted(warps, "warp", "warps")));
+    entries.push_back(
+        entry("", in_colour(ROUTE_COLOUR, "<font point-size=\"16\"><b>&#8594;</b></font>"),
+              "the route from " + sector_name(graph.route.front()) + " to " +
+                  sector_name(graph.route.back()) + ", " + counted(warps, "warp", "warps")));
   }
   if (graph.centre) {
     entries.push_back(
