@@ -160,7 +160,8 @@ std::string sizes_of(const MapGraph& map) {
 // map.sectors, in points. It places the bare graph, the sectors and their
 // lines with none of the look: where it puts them does not depend on it, and
 // the labels would cost it time.
-std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
+std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
+                                      const ProgressTicker::Sink& progress) {
   Graph graph = open_graph("korvaxen_placement");
   Agraph_t* g = graph.get();
   for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
@@ -173,7 +174,8 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
   }
   for (const MapEdge& edge : map.edges) agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
   {
-    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map));
+    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map),
+                          std::chrono::seconds(1), progress);
     if (gvLayout(context, g, "sfdp") != 0) throw DrawError("lay out");
   }
   Layout layout(context, g);
@@ -259,7 +261,12 @@ void start_libraries(GVC_t* context, std::string_view format) {
 
 bool can_draw_pictures() { return true; }
 
-Picture draw_map(const MapGraph& map, std::string_view format) {
+Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progress) {
+  ProgressTicker::Sink sink = [progress](std::string_view line) {
+    if (progress == nullptr) return;
+    std::fwrite(line.data(), 1, line.size(), progress);
+    std::fflush(progress);
+  };
   // Graphviz's warnings (a picture scaled down to fit a bitmap's limits)
   // and errors are not shown: a failure is told by the program's message.
   // The setting is the library's own, for the whole process.
@@ -274,7 +281,7 @@ Picture draw_map(const MapGraph& map, std::string_view format) {
   bool large = layout_engine(map) == "sfdp";
   std::vector<MapPoint> centres;
   if (large) {
-    centres = place_with_sfdp(context.get(), map);
+    centres = place_with_sfdp(context.get(), map, sink);
     spread_circles(centres, SECTOR_SPACING);
   }
   Graph graph = build_graph(map, large ? &centres : nullptr);
@@ -295,15 +302,16 @@ Picture draw_map(const MapGraph& map, std::string_view format) {
   if (large) {
     // With the sectors pinned the engine only draws straight lines between
     // them: part of the drawing's time.
-    ticker.emplace(drawing, drawing_estimate(map, format, bitmap));
+    ticker.emplace(drawing, drawing_estimate(map, format, bitmap), std::chrono::seconds(1), sink);
     if (gvLayout(context.get(), graph.get(), "nop") != 0) throw DrawError("lay out");
   } else {
     std::string engine(layout_engine(map));
-    ProgressTicker laying("laying out " + sizes + " with " + engine);
+    ProgressTicker laying("laying out " + sizes + " with " + engine, std::nullopt,
+                          std::chrono::seconds(1), sink);
     if (gvLayout(context.get(), graph.get(), engine.c_str()) != 0) throw DrawError("lay out");
   }
   Layout layout(context.get(), graph.get());
-  if (!ticker) ticker.emplace(drawing);
+  if (!ticker) ticker.emplace(drawing, std::nullopt, std::chrono::seconds(1), sink);
   std::string renderer = renderer_of(format);
   char* bytes = nullptr;
   unsigned int size = 0;

@@ -27,7 +27,34 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent, pid_t parent) {
+// A stream on the standard error for the work's own messages, and the
+// null device on descriptor 2 for the rest. The stream is null when no
+// descriptor is left for it: the null device comes first, and with no
+// descriptor to spare at all it takes the place of the standard error's.
+std::FILE* keep_messages_apart() {
+  int messages = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0 && messages >= 0) {
+    ::close(messages);
+    messages = -1;
+    null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if (null < 0) {
+    // The lowest free descriptor is the one just closed.
+    ::close(STDERR_FILENO);
+    null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0 && null != STDERR_FILENO) ::close(null);
+  } else {
+    dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  if (messages < 0) return nullptr;
+  std::FILE* stream = fdopen(messages, "w");
+  if (stream == nullptr) ::close(messages);
+  return stream;
+}
+
+[[noreturn]] void run_child(const ChildWork& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.
   forget_all_new_files();
 #if defined(__linux__)
@@ -37,10 +64,11 @@ namespace {
 #else
   (void)parent;
 #endif
+  std::FILE* messages = keep_messages_apart();
   char outcome = 'D';
   std::string bytes;
   try {
-    bytes = work();
+    bytes = work(messages);
   } catch (const std::bad_alloc&) {
     outcome = 'M';
   } catch (const std::exception& failure) {
@@ -77,7 +105,7 @@ bool died_short_of_memory(int signal) {
 
 }  // namespace
 
-ChildResult run_in_child(const std::function<std::string()>& work) {
+ChildResult run_in_child(const ChildWork& work) {
   ChildResult result;
   // On the heap: the stack may be small (ulimit -s 64).
   constexpr std::size_t BUFFER_SIZE = 1 << 16;
