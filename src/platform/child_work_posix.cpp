@@ -7,6 +7,7 @@
 // written; any other end is told by its wait status.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -18,6 +19,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "new_files.h"
 #include "platform/platform.h"
@@ -54,6 +56,9 @@ std::FILE* keep_messages_apart() {
   return stream;
 }
 
+// The least stack of the work: what a process of this system commonly has.
+constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
+
 [[noreturn]] void run_child(const ChildWork& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.
   forget_all_new_files();
@@ -67,20 +72,32 @@ std::FILE* keep_messages_apart() {
   std::FILE* messages = keep_messages_apart();
   char outcome = 'D';
   std::string bytes;
-  try {
-    bytes = work(messages);
-  } catch (const std::bad_alloc&) {
-    outcome = 'M';
-  } catch (const std::exception& failure) {
-    outcome = 'F';
+  auto run = [&] {
     try {
-      bytes = failure.what();
+      bytes = work(messages);
     } catch (const std::bad_alloc&) {
-      bytes.clear();
+      outcome = 'M';
+    } catch (const std::exception& failure) {
+      outcome = 'F';
+      try {
+        bytes = failure.what();
+      } catch (const std::bad_alloc&) {
+        bytes.clear();
+      }
+    } catch (...) {
+      outcome = 'F';
     }
-  } catch (...) {
-    outcome = 'F';
-  }
+  };
+  // Under a small limit of the process's stack (ulimit -s) the work runs on
+  // a thread with a stack of its own, when a thread can be had. Only then:
+  // a thread counts against a limit of the user's processes (ulimit -u),
+  // and the libraries want threads of their own.
+  rlimit stack{};
+  bool small = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < CHILD_STACK_BYTES;
+  std::optional<Thread> thread;
+  if (small) thread = Thread::start(CHILD_STACK_BYTES, run);
+  if (!thread) run();
+  thread.reset();
   if (outcome == 'M') bytes.clear();
   bool sent = write_all(to_parent, &outcome, 1) && write_all(to_parent, bytes.data(), bytes.size());
   // What the work printed goes out; the parent's streams were flushed

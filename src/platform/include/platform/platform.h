@@ -195,7 +195,9 @@ struct ChildResult {
 // there of their own accord is not seen; `work` is given `messages`, a
 // stream on this process's standard error, for what the user is meant to
 // read (null when the child could not have one, for want of descriptors or
-// memory). OUT_OF_MEMORY when the work
+// memory). Under a limit of the process's stack below the usual 8 MiB the
+// work runs on a thread with a stack of that size, when one can be started,
+// so that such a limit does not end it. OUT_OF_MEMORY when the work
 // raised std::bad_alloc, or when this process runs under a limit of its
 // address space or data (memory_is_limited()) and the child died by SIGABRT,
 // SIGSEGV, SIGBUS, SIGILL or SIGTRAP or exited without handing back a
