@@ -68,7 +68,10 @@ Ended run_map(const Scene& scene, const std::string& map, const std::function<vo
   ChildProgram run(KORVAXEN_MAP_BINARY, args, [&] {
     int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
-    close(file);
+    // What the test's runner left open would count against a limit of
+    // descriptors: the program starts with the standard three alone, as
+    // from a shell.
+    for (int descriptor = STDERR_FILENO + 1; descriptor < 1024; ++descriptor) close(descriptor);
     if (limit) limit();
   });
   Ended ended;
@@ -116,14 +119,13 @@ bool expect_map_or_message(const Ended& ended, const std::string& folder, const 
       << what;
   std::string written = read_file(map);
   if (WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0) {
-    EXPECT_TRUE(comparable(written) == comparable(reference)) << what << ": " << written.size() << " bytes, expected "
-                                      << reference.size();
+    EXPECT_TRUE(comparable(written) == comparable(reference))
+        << what << ": " << written.size() << " bytes, expected " << reference.size();
     EXPECT_EQ(without_progress(ended.errors), "") << what;
     return true;
   }
   EXPECT_EQ(describe_wait_status(ended.status), "exited with 3") << what;
-  EXPECT_TRUE(written == OLD_MAP) << what << ": the old map is now " << written.size()
-                                  << " bytes";
+  EXPECT_TRUE(written == OLD_MAP) << what << ": the old map is now " << written.size() << " bytes";
   std::string message = without_progress(ended.errors);
   const std::string allowed[] = {
       "\nOut of memory\n",
@@ -155,8 +157,7 @@ std::function<void()> limit_of(int resource, rlim_t value) {
 // A small map that neato lays out, and a large one that sfdp places, in
 // `format`.
 std::vector<Scene> scenes(const TempDir& data, const std::string& format) {
-  write_file(data.path("ring.cap"),
-             ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));
+  write_file(data.path("ring.cap"), ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));
   return {{{"--around", "88"}, SAMPLE, format}, {{}, data.path("ring.cap"), format}};
 }
 
@@ -208,6 +209,126 @@ TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPdfMapOrOutOfMemory) {
 TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceADotMapOrOutOfMemory) {
   if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
   sweep_address_space("dot");
+}
+
+// A stack of 64 KiB, a few descriptors, a few processes (as a user id of
+// no account when this test runs as root, since root's processes are not
+// counted): the map or its message, and once a limit lets the map be
+// written, every higher one does.
+TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) {
+  TempDir data;
+  struct Limit {
+    std::string name;
+    int resource;
+    rlim_t value;
+  };
+  std::vector<Limit> limits = {{"a stack of 64 KiB", RLIMIT_STACK, 64 * 1024}};
+  for (rlim_t n = 4; n <= 8; ++n) {
+    limits.push_back({std::to_string(n) + " descriptors", RLIMIT_NOFILE, n});
+  }
+  for (rlim_t n = 1; n <= 3; ++n) {
+    limits.push_back({std::to_string(n) + " processes", RLIMIT_NPROC, n});
+  }
+  bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  for (const char* format : {"svg", "png", "dot"}) {
+    for (const Scene& scene : scenes(data, format)) {
+      std::string reference = reference_map(scene);
+      std::string first_written;
+      int resource = -1;
+      for (const Limit& limit : limits) {
+        if (limit.resource != resource) first_written.clear();
+        resource = limit.resource;
+        TempDir dir;
+        std::string map = dir.path("map." + scene.format);
+        write_file(map, OLD_MAP);
+        TempDir scratch;
+        std::function<void()> prepare = limit_of(limit.resource, limit.value);
+        if (limit.resource == RLIMIT_NPROC && root) {
+          // The other user writes the map and its messages.
+          chmod(dir.path("").c_str(), 0777);
+          chmod(map.c_str(), 0666);
+          chmod(scratch.path("").c_str(), 0777);
+          chmod(data.path("").c_str(), 0755);
+          prepare = [limit = limit_of(limit.resource, limit.value), nobody] {
+            become(nobody, nobody);
+            limit();
+          };
+        }
+        Ended ended = run_map(scene, map, prepare, scratch);
+        std::string what = name_of(scene) + " under " + limit.name;
+        bool written = expect_map_or_message(ended, dir.path(""), map, reference, what);
+        if (written && first_written.empty()) first_written = what;
+        EXPECT_TRUE(written || first_written.empty())
+            << what << " fails, but " << first_written << " was written";
+      }
+    }
+  }
+}
+
+// The map's file is never the standard error, even when the program starts
+// with that closed: the progress lines of a large map go nowhere, and the
+// SVG is the same as with the standard error open.
+TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
+  TempDir data;
+  write_file(data.path("ring.cap"), ring_capture(10000));
+  Scene scene{{}, data.path("ring.cap"), "svg"};
+  TempDir dir;
+  std::string map = dir.path("map.svg");
+  Ended open = run_map(scene, map, {}, dir);
+  ASSERT_EQ(describe_wait_status(open.status), "exited with 0");
+  // A map that large takes long enough to tell its progress.
+  ASSERT_NE(open.errors.find("korvaxen-map: laying out"), std::string::npos) << open.errors;
+  std::string reference = read_file(map);
+  std::filesystem::remove(map);
+  ChildProgram closed(KORVAXEN_MAP_BINARY, {scene.capture, map}, [] { close(STDERR_FILENO); });
+  EXPECT_EQ(describe_wait_status(closed.wait()), "exited with 0");
+  std::string svg = read_file(map);
+  EXPECT_TRUE(svg == reference) << svg.size() << " bytes, expected " << reference.size();
+  EXPECT_EQ(svg.find("korvaxen-map:"), std::string::npos);
+}
+
+// SIGINT while a large map is laid out or drawn: the process ends by it, an
+// old map is as it was, a hard-linked one too (which the map would be
+// written into in place), and nothing else is left in the folder.
+TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
+  TempDir data;
+  write_file(data.path("ring.cap"), ring_capture(10000));
+  std::mt19937 random(std::random_device{}());
+  for (bool linked : {false, true}) {
+    for (int round = 0; round < 3; ++round) {
+      TempDir dir;
+      std::string map = dir.path("map.svg");
+      write_file(map, OLD_MAP);
+      if (linked) std::filesystem::create_hard_link(map, dir.path("link.svg"));
+      TempDir scratch;
+      std::string errors = scratch.path("errors");
+      write_file(errors, "");
+      ChildProgram run(KORVAXEN_MAP_BINARY, {data.path("ring.cap"), map}, [&] {
+        int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
+      });
+      // The first progress line says that the layout runs; the stop comes
+      // some time into it.
+      auto start = std::chrono::steady_clock::now();
+      while (read_file(errors).find("laying out") == std::string::npos &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
+      kill(run.pid(), SIGINT);
+      std::string what = std::string(linked ? "hard-linked, " : "") + "round " +
+                         std::to_string(round) + ": " + read_file(errors);
+      EXPECT_EQ(describe_wait_status(run.wait()),
+                describe_wait_status(SIGINT))  // killed by SIGINT
+          << what;
+      EXPECT_EQ(read_file(map), OLD_MAP) << what;
+      std::vector<std::string> names = {"map.svg"};
+      if (linked) names.insert(names.begin(), "link.svg");
+      EXPECT_EQ(listing(dir.path("")), names) << what;
+    }
+  }
 }
 
 }  // namespace
