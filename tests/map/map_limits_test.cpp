@@ -230,7 +230,6 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
     limits.push_back({std::to_string(n) + " processes", RLIMIT_NPROC, n});
   }
   bool root = geteuid() == 0;
-  const uid_t nobody = 65534;
   for (const char* format : {"svg", "png", "dot"}) {
     for (const Scene& scene : scenes(data, format)) {
       std::string reference = reference_map(scene);
@@ -250,8 +249,9 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
           chmod(map.c_str(), 0666);
           chmod(scratch.path("").c_str(), 0777);
           chmod(data.path("").c_str(), 0755);
-          prepare = [limit = limit_of(limit.resource, limit.value), nobody] {
-            become(nobody, nobody);
+          prepare = [limit = limit_of(limit.resource, limit.value)] {
+            // A user id of no account.
+            become(65534, 65534);
             limit();
           };
         }
