@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvaxen-map on a full universe, side by side with Graphviz's own sfdp on
-# the bare graph of the same map.
+# the bare graph of the same map, and a neighbourhood map against korvaxen's
+# own run on the same capture.
 #
 #   bench/map_bench.sh [BUILD_DIR]     (default build/bench)
 #
@@ -9,8 +10,8 @@
 # bare graph is the map's DOT text with every attribute taken out: the same
 # sectors and the same lines (a pair of warps both ways is one line, as on
 # the map), drawn by `sfdp -TFORMAT` with Graphviz's defaults. For each
-# format in MAP_BENCH_FORMATS (default "svg"; "svg png pdf" for all three) the
-# two commands take
+# format in MAP_BENCH_FORMATS (default "svg"; "svg png pdf" for all three, ""
+# for none, to time the neighbourhood map alone) the two commands take
 # turns, MAP_BENCH_RUNS rounds (default 2), the first command of a round
 # alternating; each run is timed by GNU time (wall time and peak memory),
 # with its output file removed and the page cache written back before it.
@@ -24,7 +25,7 @@ set -euo pipefail
 
 build=${1:-build/bench}
 runs=${MAP_BENCH_RUNS:-2}
-formats=${MAP_BENCH_FORMATS:-svg}
+formats=${MAP_BENCH_FORMATS-svg}
 map=$build/korvaxen-map
 gen=$build/bench/gen_capture
 gnu_time=/usr/bin/time
@@ -115,6 +116,33 @@ for format in $formats; do
 done
 
 # --- The neighbourhood map against korvaxen ----------------------------------
-# To come: korvaxen-map drawing a neighbourhood of the default radius on
-# capture 1M, against korvaxen's own run on the same capture (goal: at most
-# 1.5 times as long), timed in the same way.
+# korvaxen-map drawing the sectors within the default radius of sector
+# AROUND (MAP_BENCH_AROUND, default 1) on capture 1M as SVG, against
+# korvaxen's own run on the same capture writing its report, taking turns as
+# above. Most of either run is the reading of the capture. Goal: the map's
+# best run at most 1.5 times korvaxen's.
+korvaxen=$build/korvaxen
+around=${MAP_BENCH_AROUND:-1}
+[ -x "$korvaxen" ] || { echo "missing $korvaxen: build the bench preset first (make bench-build)" >&2; exit 1; }
+part=$data/d1m-around.svg
+report=$data/d1m-map-bench.report
+for ((round = 0; round < runs; round++)); do
+  for turn in 0 1; do
+    if (((round + turn) % 2 == 0)); then
+      once "$logs/around" "$part" "$map" --around "$around" "$capture" "$part"
+    else
+      once "$logs/korvaxen" "$report" "$korvaxen" "$capture" "$report"
+    fi
+  done
+done
+read -r t_part rss_part all_part < <(summary "$logs/around")
+read -r t_k rss_k all_k < <(summary "$logs/korvaxen")
+drawn=$(grep -c 'class="node"' "$part")
+awk -v tp="$t_part" -v mp="$rss_part" -v ap="$all_part" -v tk="$t_k" -v mk="$rss_k" -v ak="$all_k" \
+  -v around="$around" -v drawn="$drawn" 'BEGIN {
+  printf "  %-28s %7.2f s   peak %6.1f MiB   runs %s s (%d sectors drawn)\n",
+         "korvaxen-map --around " around ", svg", tp, mp / 1024, ap, drawn
+  printf "  %-28s %7.2f s   peak %6.1f MiB   runs %s s\n", "korvaxen, the report", tk, mk / 1024, ak
+  printf "  %-28s %7.2f x   goal (at most 1.5 x): %s\n",
+         "neighbourhood / korvaxen", tp / tk, tp <= 1.5 * tk ? "met" : "NOT met"
+}' | tee -a "$results"

@@ -17,10 +17,11 @@ fi
 packages="cmake ninja-build g++ pkg-config libgraphviz-dev libcli11-dev"
 if [ "${1:-}" = "--tests" ]; then
   # GoogleTest; groff and man for the manual pages' tests; rsvg-convert,
-  # which reads the SVG maps in theirs; the terminfo library and database,
-  # whose terminal types the capture reader's tests write for; lintian,
-  # which checks the Debian package in its test.
-  packages="$packages libgtest-dev groff-base man-db librsvg2-bin libncurses-dev ncurses-term lintian"
+  # which reads the SVG maps in theirs, and Python, whose XML parser reads
+  # them too; the terminfo library and database, whose terminal types the
+  # capture reader's tests write for; lintian, which checks the Debian
+  # package in its test.
+  packages="$packages libgtest-dev groff-base man-db librsvg2-bin python3 libncurses-dev ncurses-term lintian"
   shift
 fi
 

@@ -11,10 +11,17 @@ void append_value(std::string& out, const DotAttribute& attribute) {
     out += '>';
     return;
   }
+  // Graphviz's reader takes a quoted string's bytes as they are, but for a
+  // backslash before a quote, which stands for the quote, and a backslash
+  // before a line feed, which joins two lines and stands for nothing: so the
+  // quotes are escaped, and a backslash of the value that ends it or comes
+  // before a line feed is followed by a joint, lest it escape what follows.
   out += '"';
-  for (char c : attribute.value) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  const std::string& value = attribute.value;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '"') out += '\\';
+    out += value[i];
+    if (value[i] == '\\' && (i + 1 == value.size() || value[i + 1] == '\n')) out += "\\\n";
   }
   out += '"';
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 #include "map_render.h"
 #include "map_style.h"
+#include "platform/platform.h"
 #include "progress_ticker.h"
 
 namespace {
@@ -88,7 +91,7 @@ std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view form
                                       const BitmapSize& bitmap) {
   double pieces = 0;
   for (const MapSector& sector : map.sectors) {
-    int colours = sector.port + sector.planet + sector.fighters + sector.ships;
+    int colours = sector.port + sector.planet + sector.fighters + (sector.other_ships > 0);
     pieces += colours > 1 ? 1 + colours : 1;
   }
   double lines = static_cast<double>(map.edges.size());
@@ -157,7 +160,8 @@ std::string sizes_of(const MapGraph& map) {
 // map.sectors, in points. It places the bare graph, the sectors and their
 // lines with none of the look: where it puts them does not depend on it, and
 // the labels would cost it time.
-std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
+std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
+                                      const ProgressTicker::Sink& progress) {
   Graph graph = open_graph("korvaxen_placement");
   Agraph_t* g = graph.get();
   for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
@@ -170,7 +174,8 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
   }
   for (const MapEdge& edge : map.edges) agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
   {
-    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map));
+    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map),
+                          std::chrono::seconds(1), progress);
     if (gvLayout(context, g, "sfdp") != 0) throw DrawError("lay out");
   }
   Layout layout(context, g);
@@ -180,23 +185,103 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map) {
   return centres;
 }
 
+// The renderers, named whole: Graphviz would otherwise take the best it can
+// load, and draw a different picture when the one wanted fails to load.
+std::string renderer_of(std::string_view format) {
+  if (format == "svg") return "svg:svg:core";
+  return std::string(format) + ":cairo:cairo";
+}
+
+// Whether a picture that Graphviz says it drew is whole, as its format ends:
+// a renderer whose library runs short may say nothing of it.
+bool whole_picture(std::string_view format, std::string_view bytes) {
+  if (format == "svg") return bytes.ends_with("</svg>\n");
+  if (format == "pdf") return bytes.ends_with("%%EOF\n");
+  // A PNG ends with the IEND chunk and its check sum.
+  return bytes.ends_with(std::string_view("IEND\xae\x42\x60\x82", 8));
+}
+
+// Graphviz's and its libraries' own messages, which the program's own
+// message replaces: dropped.
+int drop_message(char*) { return 0; }
+
+// Graphviz and the libraries under it need tens of megabytes to start (the
+// plugins, the font configuration, threads and their stacks); short of
+// them they draw a poorer picture without a word, or abort. So a process
+// whose memory is limited makes sure that this much is free before it
+// starts them, and then draws a small picture with every font and sign of
+// the map, so that each library has what it keeps for the rest of the run
+// while that room is still there.
+constexpr std::size_t LIBRARY_ROOM = std::size_t{64} << 20;
+
+void make_sure_of_room() {
+  // Held in a volatile, so that the compiler keeps the allocation.
+  void* volatile room = std::malloc(LIBRARY_ROOM);
+  if (room == nullptr) throw std::bad_alloc();
+  std::free(room);
+}
+
+// A map of two sectors with every sign of the legend.
+MapGraph every_sign() {
+  MapGraph map;
+  MapSector known;
+  known.number = 65535;
+  known.known = known.port = known.planet = known.fighters = known.mined = true;
+  known.other_ships = 1;
+  known.trade = TradeLetters{{'S', 'B', 'B'}};
+  known.port_text = "Class 3 (SBB)";
+  known.centre = known.on_route = known.beyond = true;
+  MapSector unknown;
+  unknown.number = 1;
+  unknown.on_route = true;
+  map.sectors = {known, unknown};
+  map.edges = {{65535, 1, false, true, true, false}};
+  map.known_count = map.unknown_count = map.warp_count = map.beyond_count = 1;
+  map.whole = false;
+  map.centre = 65535;
+  map.route = {65535, 1};
+  map.within = 1;
+  return map;
+}
+
+void start_libraries(GVC_t* context, std::string_view format) {
+  Graph graph = build_graph(every_sign(), nullptr);
+  if (gvLayout(context, graph.get(), "neato") != 0) throw std::bad_alloc();
+  Layout layout(context, graph.get());
+  std::string renderer = renderer_of(format);
+  char* bytes = nullptr;
+  unsigned int size = 0;
+  int failed = gvRenderData(context, graph.get(), text(renderer), &bytes, &size);
+  bool whole = failed == 0 && whole_picture(format, {bytes, size});
+  gvFreeRenderData(bytes);
+  if (!whole) throw std::bad_alloc();
+}
+
 }  // namespace
 
 bool can_draw_pictures() { return true; }
 
-Picture draw_map(const MapGraph& map, std::string_view format) {
-  // Warnings, such as a picture scaled down to fit a bitmap's limits, are
-  // Graphviz's business; errors still show. The setting is the library's
-  // own, for the whole process.
-  agseterr(AGERR);
+Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progress) {
+  ProgressTicker::Sink sink = [progress](std::string_view line) {
+    if (progress == nullptr) return;
+    std::fwrite(line.data(), 1, line.size(), progress);
+    std::fflush(progress);
+  };
+  // Graphviz's warnings (a picture scaled down to fit a bitmap's limits)
+  // and errors are not shown: a failure is told by the program's message.
+  // The setting is the library's own, for the whole process.
+  agseterrf(drop_message);
+  bool limited = platform::memory_is_limited();
+  if (limited) make_sure_of_room();
   Context context(gvContext());
   if (!context) throw DrawError("draw");
+  if (limited) start_libraries(context.get(), format);
   // Of a large map sfdp only places the sectors; they are spread here, and
   // Graphviz draws them where they are.
   bool large = layout_engine(map) == "sfdp";
   std::vector<MapPoint> centres;
   if (large) {
-    centres = place_with_sfdp(context.get(), map);
+    centres = place_with_sfdp(context.get(), map, sink);
     spread_circles(centres, SECTOR_SPACING);
   }
   Graph graph = build_graph(map, large ? &centres : nullptr);
@@ -217,19 +302,21 @@ Picture draw_map(const MapGraph& map, std::string_view format) {
   if (large) {
     // With the sectors pinned the engine only draws straight lines between
     // them: part of the drawing's time.
-    ticker.emplace(drawing, drawing_estimate(map, format, bitmap));
+    ticker.emplace(drawing, drawing_estimate(map, format, bitmap), std::chrono::seconds(1), sink);
     if (gvLayout(context.get(), graph.get(), "nop") != 0) throw DrawError("lay out");
   } else {
     std::string engine(layout_engine(map));
-    ProgressTicker laying("laying out " + sizes + " with " + engine);
+    ProgressTicker laying("laying out " + sizes + " with " + engine, std::nullopt,
+                          std::chrono::seconds(1), sink);
     if (gvLayout(context.get(), graph.get(), engine.c_str()) != 0) throw DrawError("lay out");
   }
   Layout layout(context.get(), graph.get());
-  if (!ticker) ticker.emplace(drawing);
-  std::string renderer(format);
+  if (!ticker) ticker.emplace(drawing, std::nullopt, std::chrono::seconds(1), sink);
+  std::string renderer = renderer_of(format);
   char* bytes = nullptr;
   unsigned int size = 0;
-  if (gvRenderData(context.get(), graph.get(), text(renderer), &bytes, &size) != 0) {
+  if (gvRenderData(context.get(), graph.get(), text(renderer), &bytes, &size) != 0 ||
+      !whole_picture(format, {bytes, size})) {
     gvFreeRenderData(bytes);
     throw DrawError("draw");
   }

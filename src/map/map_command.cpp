@@ -1,14 +1,19 @@
 #include "map/map_command.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "chart/danger.h"
+#include "chart/route_finder.h"
 #include "cli/ascii.h"
 #include "cli/operands.h"
 #include "dot_writer.h"
 #include "map_graph.h"
+#include "map_options.h"
 #include "map_render.h"
+#include "neighbourhood.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,30 +32,92 @@ std::string_view format_name(MapFormat format) {
   return "dot";
 }
 
+// The graph to draw, or the line that says why there is none.
+struct Described {
+  MapGraph graph;
+  std::string not_found;  // status 1's line; empty when there is a graph
+};
+
+// The graph of the map that `options` ask for of the capture at `path`.
+// The store is read, described and let go here: the drawing that follows
+// needs only the graph. Raises CaptureError and std::bad_alloc.
+Described describe(const std::string& path, const MapOptions& options) {
+  SectorStore store = load_store(path);
+  MapFocus focus;
+  if (options.around) {
+    // Its warps are where the part begins.
+    if (store.find_sector(*options.around) == nullptr) {
+      return {{}, "Sector " + std::to_string(*options.around) + " has never been displayed.\n"};
+    }
+    focus.centre = options.around;
+  }
+  if (options.route_from) {
+    std::uint16_t from = *options.route_from;
+    std::uint16_t to = *options.route_to;
+    RouteSearch search =
+        find_route(store, from, to, sectors_to_avoid(store, options.avoid, options.safe));
+    if (search.problem != RouteProblem::none) {
+      return {{}, no_route_message(search.problem, from, to)};
+    }
+    focus.route = std::move(search.sectors);
+  }
+  if (focus.centre || !focus.route.empty()) {
+    std::vector<std::uint16_t> seeds = focus.route;
+    if (focus.centre) seeds.push_back(*focus.centre);
+    focus.drawn = sectors_near(store, seeds, options.within);
+    focus.within = options.within;
+  }
+  return {describe_map(store, focus), ""};
+}
+
+// The picture of `graph` in `format`, laid out and drawn in a child process;
+// a failure of the child is the run's end: "Cannot lay out map", "Cannot
+// draw map" for `path`, or std::bad_alloc for "Out of memory".
+CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::string& path,
+                         std::string& bytes) {
+  platform::ChildResult drawn = platform::run_in_child([&](std::FILE* messages) {
+    Picture picture = draw_map(graph, format_name(format), messages);
+    // What the layout took is free now; the copy goes where it was.
+    platform::release_free_memory();
+    return std::string(picture.bytes());
+  });
+  switch (drawn.outcome) {
+    case platform::ChildResult::Outcome::DONE:
+      bytes = std::move(drawn.bytes);
+      return {};
+    case platform::ChildResult::Outcome::OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    case platform::ChildResult::Outcome::FAILED:
+      // DrawError's what() names the step that failed.
+      if (drawn.message == "lay out") {
+        return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+      }
+      break;
+    case platform::ChildResult::Outcome::DIED:
+    case platform::ChildResult::Outcome::NOT_STARTED:
+      // A library that aborted or crashed, or no child: which step it was
+      // cannot be told, and the drawing covers both.
+      break;
+  }
+  return {STATUS_FAILED, "", file_failure_message("draw map", path)};
+}
+
 // Writes the map of `graph` into the file `path` in `format`.
 CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat format) {
-  // Opened before the drawing, which can take minutes: a map that cannot be
-  // written is told at once. Like a report, the map replaces a file of its
-  // name only once it is complete: a failed drawing leaves the old map as it
-  // was.
+  std::string bytes;
+  if (format == MapFormat::dot) {
+    bytes = render_dot(graph);
+  } else {
+    CommandRun failed = draw_in_child(graph, format, path, bytes);
+    if (failed.status != STATUS_DONE) return failed;
+  }
+  // Only now, with the whole map in hand, is its file opened: a layout that
+  // fails or is stopped leaves a file of its name as it was, and no other
+  // file behind. Like a report, the map replaces that file only once it is
+  // written whole.
   std::optional<platform::OutputFile> file =
       platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
   if (!file) return {STATUS_FAILED, "", output_file_message("open", path)};
-  std::string dot;
-  std::optional<Picture> picture;
-  std::string_view bytes;
-  if (format == MapFormat::dot) {
-    dot = render_dot(graph);
-    bytes = dot;
-  } else {
-    try {
-      picture.emplace(draw_map(graph, format_name(format)));
-    } catch (const DrawError& failure) {
-      // "Cannot lay out map", "Cannot draw map".
-      return {STATUS_FAILED, "", file_failure_message(std::string(failure.what()) + " map", path)};
-    }
-    bytes = picture->bytes();
-  }
   // A write that failed is not committed: the new file goes, the old stays.
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
   if (!written || !file->commit()) {
@@ -75,11 +142,18 @@ std::optional<MapFormat> map_format(std::string_view name) {
 
 CommandRun map_command(std::span<const char* const> args) {
   CommandLine line(MAP_PROGRAM);
-  return line.run(args, [](std::span<const std::string> operands) -> CommandRun {
+  MapOptionWords words;
+  line.option("--around", words.around);
+  line.option("--route", words.route, 2);
+  line.option("--within", words.within);
+  line.flag("--safe", words.safe);
+  line.option("--avoid", words.avoid);
+  return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
     require_operands(operands, 2, "a capture and a map");
     const std::string& path = operands[1];
     std::optional<MapFormat> format = map_format(path);
     if (!format) throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.");
+    MapOptions options = read_map_options(words);
     if (*format != MapFormat::dot && !can_draw_pictures()) {
       // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + string.
       std::string message(MAP_PROGRAM.name);
@@ -89,7 +163,10 @@ CommandRun map_command(std::span<const char* const> args) {
       return {STATUS_USAGE_ERROR, "", message};
     }
 
-    SectorStore store = load_store(operands[0]);
-    return write_map(describe_map(store), path, *format);
+    Described map = describe(operands[0], options);
+    if (!map.not_found.empty()) return {STATUS_NOT_FOUND, "", map.not_found};
+    // The store is gone: the child that draws starts from the graph alone.
+    platform::release_free_memory();
+    return write_map(map.graph, path, *format);
   });
 }

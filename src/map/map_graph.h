@@ -1,28 +1,46 @@
 // The map as a graph: what korvaxen-map draws of a sector store.
 //
-// The graph holds every sector the store has a record of and every sector a
-// warp leads to without a record (the warp tree's "?"), and one edge for each
-// pair of sectors that warps join: a pair with warps both ways is one edge
-// marked both_ways, a warp one way is an edge from its sector to its target.
-// A warp of a sector to itself is a loop, both ways. Nothing in the graph
-// comes from the capture's texts beyond whether they are there, so the
-// graph holds only numbers and flags, and any output of it is plain ASCII.
+// The graph holds the sectors drawn, all of the store's or a part of them,
+// and one edge for each pair of drawn sectors that warps join: a pair with
+// warps both ways is one edge marked both_ways, a warp one way is an edge
+// from its sector to its target. A warp of a sector to itself is a loop,
+// both ways. A whole map draws every sector the store has a record of and
+// every sector a warp leads to without a record (the warp tree's "?"). A
+// part (MapFocus) draws the sectors it names, marks a sector whose warps
+// lead to sectors outside it, and may hold a route, drawn highlighted, and
+// a centre.
+//
+// The graph keeps the capture's texts of each sector as the capture gave
+// them, code page 437 bytes, for its tooltip; everything else is numbers
+// and flags.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "chart/trade_letters.h"
 #include "store/sector_store.h"
 
 struct MapSector {
   std::uint16_t number = 0;
-  bool known = false;  // false: only a warp leads there; the flags below are all false
-  bool port = false;
+  bool known = false;  // false: only a warp leads there; all below is empty
+  bool port = false;   // the texts are there, though perhaps empty
   bool planet = false;
   bool fighters = false;
-  bool ships = false;  // other ships were seen there
+  bool players_fighters = false;  // the fighters are the player's or the corporation's
   bool mined = false;
+  std::uint8_t other_ships = 0;       // ship lines seen there
+  std::optional<TradeLetters> trade;  // of the port's text
+  std::string port_text;
+  std::string planet_text;
+  std::string fighters_text;
+  // Of a part of the map:
+  bool centre = false;    // the sector that the part is drawn around
+  bool on_route = false;  // one of the route's sectors
+  bool beyond = false;    // a known warp leads from it to a sector not drawn
 };
 
 struct MapEdge {
@@ -30,6 +48,19 @@ struct MapEdge {
   std::uint16_t to = 0;
   bool both_ways = false;   // drawn as one line; `from` is then the lower number
   bool to_unknown = false;  // `to` has no record: only this warp tells of it
+  bool on_route = false;    // the route takes this warp
+  bool route_back = false;  // ... from `to` to `from` (of an edge both ways)
+};
+
+// What part of the map to draw, and what to show on it.
+struct MapFocus {
+  // The sectors to draw, in ascending order of number, each of them a record
+  // of the store or a sector that a warp of the store leads to; nothing for
+  // the whole map.
+  std::optional<std::vector<std::uint16_t>> drawn;
+  std::optional<std::uint16_t> centre;  // --around's sector
+  std::vector<std::uint16_t> route;     // its sectors from the first to the last
+  int within = 0;                       // how far around them the part reaches
 };
 
 struct MapGraph {
@@ -42,8 +73,17 @@ struct MapGraph {
   std::size_t known_count = 0;    // sectors with a record
   std::size_t unknown_count = 0;  // sectors known only as warp targets
   std::size_t warp_count = 0;     // distinct warps: a pair both ways counts two, a loop one
+  std::size_t beyond_count = 0;   // sectors marked beyond
+  // The focus, as given; `drawn` is left out.
+  bool whole = true;
+  std::optional<std::uint16_t> centre;
+  std::vector<std::uint16_t> route;
+  int within = 0;
 };
 
-// The graph of `store`. Two warps of one sector to the same target are one
-// warp. Only reads the store. Raises std::bad_alloc.
-MapGraph describe_map(const SectorStore& store);
+// The graph of `store`, or of the part of it that `focus` names. Two warps
+// of one sector to the same target are one warp. Only reads the store.
+// Raises std::bad_alloc. REQUIRES: the focus's centre and the route's
+// sectors are among its drawn sectors, and each sector of the route has a
+// warp to the next.
+MapGraph describe_map(const SectorStore& store, const MapFocus& focus = {});

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -40,10 +41,10 @@ bool can_draw_pictures();
 // Lays `graph` out and draws it in `format` ("svg", "png" or "pdf"). The
 // picture is drawn into memory, not into the map file, because Graphviz
 // ends the process when a write of its own fails. While the layout or the
-// drawing takes longer than a second, the standard error says once a second
-// what runs and for how long, and for a large map about how long it takes
-// in all (progress_ticker.h). Graphviz's warnings are not shown; its errors
-// go to the standard error as it writes them. Raises DrawError when the
-// layout or the drawing fails, std::bad_alloc when storage runs out.
-// REQUIRES: can_draw_pictures().
-Picture draw_map(const MapGraph& graph, std::string_view format);
+// drawing takes longer than a second, `progress` (when not null) is told
+// once a second what runs and for how long, and for a large map about how
+// long it takes in all (progress_ticker.h). Graphviz's warnings and errors
+// are not shown: a failure is told by what this raises. Raises DrawError
+// when the layout or the drawing fails, std::bad_alloc when storage runs
+// out. REQUIRES: can_draw_pictures().
+Picture draw_map(const MapGraph& graph, std::string_view format, std::FILE* progress);

@@ -7,10 +7,17 @@
 //
 // A sector with a record is a circle filled with a colour for each thing
 // seen there (one colour filled, several as wedges): a port, a planet,
-// fighters, other ships; a mined sector has a double ring. A sector that only
-// a warp leads to is a dashed grey circle. A pair of warps both ways is one
-// plain line, a warp one way an arrow, a warp to a dashed sector a dashed
-// arrow. The legend that says so is the graph's label, above the map.
+// fighters (the player's own and the corporation's in a colour of their
+// own), other ships; a mined sector has a double ring; a port's trade
+// letters stand under the number. A sector that only a warp leads to is a
+// dashed grey circle. A pair of warps both ways is one plain line, a warp
+// one way an arrow, a warp to a dashed sector a dashed arrow. On a part of
+// the map, the route's sectors and warps are drawn in one strong colour, its
+// warps thick and pointing the way it goes; the centre is a larger circle;
+// a "+" beside a sector says that warps lead on from it beyond the picture.
+// The legend that says so is the graph's label, above the map. Every
+// sector's tooltip (an SVG picture shows it under the pointer) tells what is
+// known there, its texts as the capture gave them.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +58,13 @@ DotAttributes graph_attributes(const MapGraph& graph);
 // What every sector and every edge has unless its own attributes say otherwise.
 DotAttributes sector_defaults();
 DotAttributes edge_defaults();
-// What sets this sector or edge apart from the defaults; often nothing.
+// What sets this sector or edge apart from the defaults. Every sector has
+// at least its tooltip: "Sector 214", then a line for each of its port,
+// planet and fighters ("Port: " and the text, the label alone for an empty
+// text), "Mined", the number of other ships ("2 other ships") and, on a
+// part of the map, "Warps lead on beyond this map"; for a sector without a
+// record "Never displayed: only a warp leads there". Its texts are XML text
+// (xml_text.h), so that any capture gives a well-formed SVG picture.
 DotAttributes sector_attributes(const MapSector& sector);
 DotAttributes edge_attributes(const MapEdge& edge);
 

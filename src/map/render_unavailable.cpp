@@ -5,7 +5,7 @@
 
 bool can_draw_pictures() { return false; }
 
-Picture draw_map(const MapGraph&, std::string_view) {
+Picture draw_map(const MapGraph&, std::string_view, std::FILE*) {
   assert(false && "no pictures without Graphviz");
   throw DrawError("draw");
 }

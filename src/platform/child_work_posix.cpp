@@ -7,17 +7,19 @@
 // written; any other end is told by its wait status.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/prctl.h>
 #endif
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "new_files.h"
 #include "platform/platform.h"
@@ -27,7 +29,37 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void run_child(const std::function<std::string()>& work, int to_parent, pid_t parent) {
+// A stream on the standard error for the work's own messages, and the
+// null device on descriptor 2 for the rest. The stream is null when no
+// descriptor is left for it: the null device comes first, and with no
+// descriptor to spare at all it takes the place of the standard error's.
+std::FILE* keep_messages_apart() {
+  int messages = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0 && messages >= 0) {
+    ::close(messages);
+    messages = -1;
+    null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  if (null < 0) {
+    // The lowest free descriptor is the one just closed.
+    ::close(STDERR_FILENO);
+    null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0 && null != STDERR_FILENO) ::close(null);
+  } else {
+    dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
+  if (messages < 0) return nullptr;
+  std::FILE* stream = fdopen(messages, "w");
+  if (stream == nullptr) ::close(messages);
+  return stream;
+}
+
+// The least stack of the work: what a process of this system commonly has.
+constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
+
+[[noreturn]] void run_child(const ChildWork& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.
   forget_all_new_files();
 #if defined(__linux__)
@@ -37,22 +69,35 @@ namespace {
 #else
   (void)parent;
 #endif
+  std::FILE* messages = keep_messages_apart();
   char outcome = 'D';
   std::string bytes;
-  try {
-    bytes = work();
-  } catch (const std::bad_alloc&) {
-    outcome = 'M';
-  } catch (const std::exception& failure) {
-    outcome = 'F';
+  auto run = [&] {
     try {
-      bytes = failure.what();
+      bytes = work(messages);
     } catch (const std::bad_alloc&) {
-      bytes.clear();
+      outcome = 'M';
+    } catch (const std::exception& failure) {
+      outcome = 'F';
+      try {
+        bytes = failure.what();
+      } catch (const std::bad_alloc&) {
+        bytes.clear();
+      }
+    } catch (...) {
+      outcome = 'F';
     }
-  } catch (...) {
-    outcome = 'F';
-  }
+  };
+  // Under a small limit of the process's stack (ulimit -s) the work runs on
+  // a thread with a stack of its own, when a thread can be had. Only then:
+  // a thread counts against a limit of the user's processes (ulimit -u),
+  // and the libraries want threads of their own.
+  rlimit stack{};
+  bool small = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < CHILD_STACK_BYTES;
+  std::optional<Thread> thread;
+  if (small) thread = Thread::start(CHILD_STACK_BYTES, run);
+  if (!thread) run();
+  thread.reset();
   if (outcome == 'M') bytes.clear();
   bool sent = write_all(to_parent, &outcome, 1) && write_all(to_parent, bytes.data(), bytes.size());
   // What the work printed goes out; the parent's streams were flushed
@@ -77,8 +122,16 @@ bool died_short_of_memory(int signal) {
 
 }  // namespace
 
-ChildResult run_in_child(const std::function<std::string()>& work) {
+ChildResult run_in_child(const ChildWork& work) {
   ChildResult result;
+  // On the heap: the stack may be small (ulimit -s 64).
+  constexpr std::size_t BUFFER_SIZE = 1 << 16;
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+  } catch (const std::bad_alloc&) {
+    return result;
+  }
   int ends[2];
   if (pipe(ends) != 0) return result;
   for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
@@ -96,14 +149,13 @@ ChildResult run_in_child(const std::function<std::string()>& work) {
   }
   std::string received;
   bool fits = true;
-  std::array<char, 1 << 16> buffer;
   for (;;) {
-    ssize_t got = ::read(ends[0], buffer.data(), buffer.size());
+    ssize_t got = ::read(ends[0], buffer.get(), BUFFER_SIZE);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     if (!fits) continue;  // read on, so that the child can end
     try {
-      received.append(buffer.data(), static_cast<std::size_t>(got));
+      received.append(buffer.get(), static_cast<std::size_t>(got));
     } catch (const std::bad_alloc&) {
       fits = false;
       received = std::string();

@@ -171,11 +171,11 @@ void begin_process() {
   }
 }
 
-ChildResult run_in_child(const std::function<std::string()>& work) {
+ChildResult run_in_child(const ChildWork& work) {
   // Windows has no fork: the work runs here, and what it raises is told.
   ChildResult result;
   try {
-    result.bytes = work();
+    result.bytes = work(stderr);
     result.outcome = ChildResult::Outcome::DONE;
   } catch (const std::bad_alloc&) {
     result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;

@@ -8,33 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "map_captures.h"
 #include "map_style.h"
 #include "support/bytes_diff.h"
 
 namespace {
-
-// A capture of a map just above the size that neato lays out: every sector
-// displayed, each with three warps, the things seen there varying from
-// sector to sector so that plain, filled, wedged and mined circles all
-// occur.
-std::string large_capture() {
-  const int sectors = static_cast<int>(LARGE_MAP_SECTORS) + 100;
-  std::string capture;
-  for (int number = 1; number <= sectors; ++number) {
-    capture += "Sector: " + std::to_string(number) + "\r\n";
-    if (number % 2 == 0) capture += "Port: Depot, Class 1 (BBS)\r\n";
-    if (number % 3 == 0) capture += "Planet: Ore (L)\r\n";
-    if (number % 5 == 0) capture += "Fighters in sector: 40\r\n";
-    if (number % 7 == 0) capture += "** WARNING! SECTOR IS MINED! **\r\n";
-    capture += "Warps lead to: ";
-    for (int step : {1, 17, 211}) {
-      if (step != 1) capture += ", ";
-      capture += std::to_string((number - 1 + step) % sectors + 1);
-    }
-    capture += "\r\n\r\n";
-  }
-  return capture;
-}
 
 struct Centre {
   double x;
@@ -58,7 +36,8 @@ std::vector<Centre> circle_centres(std::string_view svg) {
 
 TEST(LargeMapTest, ALargeMapsCirclesKeepTheSpacingTheyWereSpreadTo) {
   TempDir dir;
-  write_file(dir.path("large.cap"), large_capture());
+  // Just above the size that neato lays out.
+  write_file(dir.path("large.cap"), ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));
   ProcessResult result =
       run_binary(KORVAXEN_MAP_BINARY, {dir.path("large.cap"), dir.path("large.svg")});
   ASSERT_EQ(result.status, 0) << result.output;

@@ -26,7 +26,7 @@ std::string outline(const MapGraph& graph) {
     if (sector.port) text += " port";
     if (sector.planet) text += " planet";
     if (sector.fighters) text += " fighters";
-    if (sector.ships) text += " ships";
+    if (sector.other_ships > 0) text += " ships";
     if (sector.mined) text += " mined";
     text += "\n";
   }

@@ -104,28 +104,30 @@ const std::string MANY_BYTES = [] {
 TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
   struct Case {
     const char* name;
-    std::string (*work)();
+    std::string (*work)(std::FILE* messages);
     Outcome outcome;
     std::string bytes;
     std::string message;
     int signal;
   } cases[] = {
-      {"work that succeeds", [] { return MANY_BYTES; }, Outcome::DONE, MANY_BYTES, "", 0},
-      {"no bytes", [] { return std::string(); }, Outcome::DONE, "", "", 0},
-      {"work that raises", []() -> std::string { throw std::runtime_error("layout failed"); },
+      {"work that succeeds", [](std::FILE*) { return MANY_BYTES; }, Outcome::DONE, MANY_BYTES, "",
+       0},
+      {"no bytes", [](std::FILE*) { return std::string(); }, Outcome::DONE, "", "", 0},
+      {"work that raises",
+       [](std::FILE*) -> std::string { throw std::runtime_error("layout failed"); },
        Outcome::FAILED, "", "layout failed", 0},
-      {"work whose storage runs out", []() -> std::string { throw std::bad_alloc(); },
+      {"work whose storage runs out", [](std::FILE*) -> std::string { throw std::bad_alloc(); },
        Outcome::OUT_OF_MEMORY, "", "", 0},
       {"work that exits without a result",
-       []() -> std::string {
+       [](std::FILE*) -> std::string {
          std::fflush(nullptr);
          _exit(1);
        },
        Outcome::FAILED, "", "", 0},
-      {"work that aborts", []() -> std::string { die_by(SIGABRT); }, Outcome::DIED, "", "",
-       SIGABRT},
-      {"work that crashes", []() -> std::string { die_by(SIGSEGV); }, Outcome::DIED, "", "",
-       SIGSEGV},
+      {"work that aborts", [](std::FILE*) -> std::string { die_by(SIGABRT); }, Outcome::DIED, "",
+       "", SIGABRT},
+      {"work that crashes", [](std::FILE*) -> std::string { die_by(SIGSEGV); }, Outcome::DIED, "",
+       "", SIGSEGV},
   };
   for (const Case& c : cases) {
     platform::ChildResult result = platform::run_in_child(c.work);
@@ -144,13 +146,13 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
   EXPECT_EQ(in_child([] {
               rlimit limit{std::size_t{512} << 20, std::size_t{512} << 20};
               if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
-              std::string (*works[])() = {
-                  []() -> std::string {
+              std::string (*works[])(std::FILE*) = {
+                  [](std::FILE*) -> std::string {
                     std::vector<std::vector<char>> blocks;
                     for (;;) blocks.emplace_back(std::size_t{16} << 20, 'x');
                   },
-                  []() -> std::string { die_by(SIGABRT); },
-                  []() -> std::string { die_by(SIGSEGV); },
+                  [](std::FILE*) -> std::string { die_by(SIGABRT); },
+                  [](std::FILE*) -> std::string { die_by(SIGSEGV); },
               };
               int index = 1;
               for (auto work : works) {
@@ -159,10 +161,35 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
               }
               // A signal sent from outside is still no shortage of memory.
               platform::ChildResult stopped =
-                  platform::run_in_child([]() -> std::string { die_by(SIGTERM); });
+                  platform::run_in_child([](std::FILE*) -> std::string { die_by(SIGTERM); });
               if (stopped.outcome != Outcome::DIED || stopped.signal != SIGTERM) _exit(9);
             }),
             0);
+}
+
+// What a library prints on the standard error of its own accord goes
+// nowhere; what the work writes to its `messages` stream is the process's
+// standard error, here a file.
+TEST(RunInChildTest, OnlyTheWorksOwnMessagesReachTheStandardError) {
+  TempDir dir;
+  static std::string errors;
+  errors = dir.path("errors");
+  EXPECT_EQ(in_child([] {
+              int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+              if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(10);
+              close(file);
+              platform::ChildResult result = platform::run_in_child([](std::FILE* messages) {
+                std::fputs("a library's own words\n", stderr);
+                std::fflush(stderr);
+                if (messages != nullptr) std::fputs("the work's progress\n", messages);
+                return std::string("done");
+              });
+              if (result.outcome != Outcome::DONE) _exit(11);
+              // This process's standard error is the same as before.
+              std::fputs("after\n", stderr);
+            }),
+            0);
+  EXPECT_EQ(read_file(errors), "the work's progress\nafter\n");
 }
 
 }  // namespace

@@ -190,7 +190,14 @@ struct ChildResult {
 // Runs `work` in a child process (fork) and returns the bytes it returned,
 // handed back through a pipe, or how it failed; this process never ends
 // with it, whatever it does (a library that aborts or crashes when memory,
-// threads, stack or descriptors run short). OUT_OF_MEMORY when the work
+// threads, stack or descriptors run short). While the work runs, the
+// child's standard error is the null device, so that what libraries print
+// there of their own accord is not seen; `work` is given `messages`, a
+// stream on this process's standard error, for what the user is meant to
+// read (null when the child could not have one, for want of descriptors or
+// memory). Under a limit of the process's stack below the usual 8 MiB the
+// work runs on a thread with a stack of that size, when one can be started,
+// so that such a limit does not end it. OUT_OF_MEMORY when the work
 // raised std::bad_alloc, or when this process runs under a limit of its
 // address space or data (memory_is_limited()) and the child died by SIGABRT,
 // SIGSEGV, SIGBUS, SIGILL or SIGTRAP or exited without handing back a
@@ -199,9 +206,11 @@ struct ChildResult {
 // Linux). The work runs in a copy of this process with only the calling
 // thread, so it may not need a lock that another thread could hold (the C
 // library's heap and streams are safe). On Windows the work runs in this
-// process: DONE, OUT_OF_MEMORY or FAILED. Bytes handed back that do not fit
-// in this process are OUT_OF_MEMORY too.
-ChildResult run_in_child(const std::function<std::string()>& work);
+// process, with `messages` the standard error: DONE, OUT_OF_MEMORY or
+// FAILED. Bytes handed back that do not fit in this process are
+// OUT_OF_MEMORY too.
+using ChildWork = std::function<std::string(std::FILE* messages)>;
+ChildResult run_in_child(const ChildWork& work);
 
 // The number of cores this process may run on (its affinity mask, where the
 // system has one); at least 1.
