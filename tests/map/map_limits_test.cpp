@@ -216,6 +216,7 @@ TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceADotMapOrOutOfMemory) {
 // counted): the map or its message, and once a limit lets the map be
 // written, every higher one does.
 TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers' runtimes need stack and descriptors of their own";
   TempDir data;
   struct Limit {
     std::string name;
@@ -270,6 +271,7 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
 // with that closed: the progress lines of a large map go nowhere, and the
 // SVG is the same as with the standard error open.
 TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
+  if (SANITIZED) GTEST_SKIP() << "a layout of 10000 sectors takes minutes under the sanitizers";
   TempDir data;
   write_file(data.path("ring.cap"), ring_capture(10000));
   Scene scene{{}, data.path("ring.cap"), "svg"};
