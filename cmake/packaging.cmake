@@ -25,11 +25,13 @@ include(GNUInstallDirs)
 set(KORVAXEN_MANUAL_PAGE "${PROJECT_SOURCE_DIR}/doc/korvaxen.1")
 # The pages of the companion programs, installed, packaged (in the Debian
 # package compressed, in the Windows zip as text) and checked like
-# korvaxen's: a new companion's page is one more line here.
-set(KORVAXEN_COMPANION_PAGES
-  "${PROJECT_SOURCE_DIR}/doc/korvaxen-route.1"
-  "${PROJECT_SOURCE_DIR}/doc/korvaxen-map.1"
-  "${PROJECT_SOURCE_DIR}/doc/korvaxen-find.1")
+# korvaxen's: doc/korvaxen-NAME.1 of every companion that
+# korvaxen_companion() made.
+get_property(companions GLOBAL PROPERTY KORVAXEN_COMPANIONS)
+set(KORVAXEN_COMPANION_PAGES "")
+foreach(companion IN LISTS companions)
+  list(APPEND KORVAXEN_COMPANION_PAGES "${PROJECT_SOURCE_DIR}/doc/korvaxen-${companion}.1")
+endforeach()
 set(KORVAXEN_PAGES "${KORVAXEN_MANUAL_PAGE}" ${KORVAXEN_COMPANION_PAGES})
 
 if(NOT WIN32)

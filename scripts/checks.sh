@@ -15,9 +15,14 @@ prog=${0##*/}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The programs the packages ship, each with its manual page (read by the
-# scripts that source this file).
+# scripts that source this file): korvaxen and every companion whose page is
+# in doc/.
 # shellcheck disable=SC2034
-programs=(korvaxen korvaxen-route korvaxen-map korvaxen-find)
+programs=(korvaxen)
+for page in "$root"/doc/korvaxen-*.1; do
+  page=${page##*/}
+  programs+=("${page%.1}")
+done
 
 failures=0
 pass() { printf 'ok   - %s\n' "$1"; }
