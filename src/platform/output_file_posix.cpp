@@ -288,7 +288,8 @@ bool OutputFile::copy_in_place() {
   int flags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (existed_ ? 0 : O_CREAT);
   Descriptor to(from.valid() ? openat(folder, replaced_.c_str(), flags, 0666) : -1);
   bool done = to.valid() && ftruncate(to.get(), 0) == 0;
-  std::array<char, 1 << 16> buffer;
+  // Small: a process may run under a stack limit of a few pages.
+  std::array<char, 8192> buffer;
   while (done) {
     ssize_t got = ::read(from.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
