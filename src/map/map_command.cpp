@@ -75,12 +75,10 @@ Described describe(const std::string& path, const MapOptions& options) {
 // draw map" for `path`, or std::bad_alloc for "Out of memory".
 CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::string& path,
                          std::string& bytes) {
-  platform::ChildResult drawn = platform::run_in_child([&](std::FILE* messages) {
-    Picture picture = draw_map(graph, format_name(format), messages);
-    // What the layout took is free now; the copy goes where it was.
-    platform::release_free_memory();
-    return std::string(picture.bytes());
-  });
+  platform::ChildResult drawn =
+      platform::run_in_child([&](std::FILE* messages, const platform::HandBack& hand_back) {
+        hand_back(draw_map(graph, format_name(format), messages).bytes());
+      });
   switch (drawn.outcome) {
     case platform::ChildResult::Outcome::DONE:
       bytes = std::move(drawn.bytes);

@@ -1,10 +1,13 @@
 // run_in_child on POSIX systems: the work in a forked child, its bytes back
 // through a pipe.
 //
-// The child writes one byte that tells the outcome, then its bytes: 'D' and
-// the work's bytes, 'M' (it raised std::bad_alloc) alone, or 'F' and the
-// message of what it raised. It ends with _exit(0) once all of that is
-// written; any other end is told by its wait status.
+// The child writes one byte that tells the outcome and the number of bytes
+// that follow (eight bytes, as this machine holds a std::uint64_t), then
+// those bytes: 'D' and the work's bytes, 'M' (it raised std::bad_alloc) and
+// none, or 'F' and the message of what it raised. It ends with _exit(0)
+// once all of that is written; any other end is told by its wait status.
+// Knowing the size first, the parent takes the room for the bytes once,
+// rather than growing it while a picture of hundreds of megabytes comes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -15,7 +18,9 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -56,8 +61,21 @@ std::FILE* keep_messages_apart() {
   return stream;
 }
 
+// The outcome's byte and the size of the bytes after it.
+constexpr std::size_t HEADER_SIZE = 1 + sizeof(std::uint64_t);
+
 // The least stack of the work: what a process of this system commonly has.
 constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
+
+// Writes the outcome's byte, the size of `bytes` and `bytes` to the parent.
+bool send(int to_parent, char outcome, std::string_view bytes) {
+  char header[HEADER_SIZE];
+  header[0] = outcome;
+  std::uint64_t size = bytes.size();
+  std::memcpy(header + 1, &size, sizeof size);
+  return write_all(to_parent, header, sizeof header) &&
+         write_all(to_parent, bytes.data(), bytes.size());
+}
 
 [[noreturn]] void run_child(const ChildWork& work, int to_parent, pid_t parent) {
   // The parent's new files are its own to remove.
@@ -71,18 +89,24 @@ constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
 #endif
   std::FILE* messages = keep_messages_apart();
   char outcome = 'D';
-  std::string bytes;
+  std::string message;
+  bool handed = false;
+  bool sent = true;
+  HandBack hand_back = [&](std::string_view bytes) {
+    handed = true;
+    sent = send(to_parent, 'D', bytes);
+  };
   auto run = [&] {
     try {
-      bytes = work(messages);
+      work(messages, hand_back);
     } catch (const std::bad_alloc&) {
       outcome = 'M';
     } catch (const std::exception& failure) {
       outcome = 'F';
       try {
-        bytes = failure.what();
+        message = failure.what();
       } catch (const std::bad_alloc&) {
-        bytes.clear();
+        message.clear();
       }
     } catch (...) {
       outcome = 'F';
@@ -98,8 +122,10 @@ constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
   if (small) thread = Thread::start(CHILD_STACK_BYTES, run);
   if (!thread) run();
   thread.reset();
-  if (outcome == 'M') bytes.clear();
-  bool sent = write_all(to_parent, &outcome, 1) && write_all(to_parent, bytes.data(), bytes.size());
+  // Bytes handed back by a work that then failed are not its result: the
+  // parent, told nothing more, takes the end for a failure.
+  if (handed && outcome != 'D') _exit(1);
+  if (!handed) sent = send(to_parent, outcome, outcome == 'F' ? message : std::string_view());
   // What the work printed goes out; the parent's streams were flushed
   // before the fork, and its atexit work is its own: _exit.
   std::fflush(nullptr);
@@ -147,8 +173,17 @@ ChildResult run_in_child(const ChildWork& work) {
     ::close(ends[0]);
     return result;
   }
+  char header[HEADER_SIZE];
+  bool headed = read_all(ends[0], header, sizeof header) == sizeof header;
+  std::uint64_t size = 0;
+  if (headed) std::memcpy(&size, header + 1, sizeof size);
   std::string received;
   bool fits = true;
+  try {
+    received.reserve(size);
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error
+    fits = false;
+  }
   for (;;) {
     ssize_t got = ::read(ends[0], buffer.get(), BUFFER_SIZE);
     if (got < 0 && errno == EINTR) continue;
@@ -164,18 +199,17 @@ ChildResult run_in_child(const ChildWork& work) {
   ::close(ends[0]);
   int status = wait_for(child);
 
-  bool handed_back =
-      status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !received.empty();
+  bool handed_back = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && headed &&
+                     (!fits || received.size() == size);
   if (handed_back) {
-    char outcome = received[0];
+    char outcome = header[0];
     if (!fits || outcome == 'M') {
       result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;
     } else if (outcome == 'F') {
       result.outcome = ChildResult::Outcome::FAILED;
-      result.message = received.substr(1);
+      result.message = std::move(received);
     } else {
       result.outcome = ChildResult::Outcome::DONE;
-      received.erase(0, 1);
       result.bytes = std::move(received);
     }
     return result;

@@ -175,7 +175,7 @@ ChildResult run_in_child(const ChildWork& work) {
   // Windows has no fork: the work runs here, and what it raises is told.
   ChildResult result;
   try {
-    result.bytes = work(stderr);
+    work(stderr, [&](std::string_view bytes) { result.bytes.assign(bytes); });
     result.outcome = ChildResult::Outcome::DONE;
   } catch (const std::bad_alloc&) {
     result.outcome = ChildResult::Outcome::OUT_OF_MEMORY;

@@ -23,4 +23,18 @@ inline bool write_all(int descriptor, const char* bytes, std::size_t size) {
   return true;
 }
 
+// Reads `size` bytes from `descriptor` into `bytes`, again after an
+// interruption; fewer at the end of the data or when a read fails. Returns
+// how many it read.
+inline std::size_t read_all(int descriptor, char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::read(descriptor, bytes + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 }  // namespace platform

@@ -101,6 +101,14 @@ const std::string MANY_BYTES = [] {
   return bytes;
 }();
 
+// Runs `work` in a child, handing back what it returns.
+platform::ChildResult run_returning(std::string (*work)(std::FILE* messages)) {
+  return platform::run_in_child([work](std::FILE* messages, const platform::HandBack& hand_back) {
+    std::string bytes = work(messages);
+    hand_back(bytes);
+  });
+}
+
 TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
   struct Case {
     const char* name;
@@ -130,12 +138,28 @@ TEST(RunInChildTest, TheParentGetsTheBytesOrHowTheWorkFailed) {
        "", SIGSEGV},
   };
   for (const Case& c : cases) {
-    platform::ChildResult result = platform::run_in_child(c.work);
+    platform::ChildResult result = run_returning(c.work);
     EXPECT_EQ(outcome_name(result.outcome), outcome_name(c.outcome)) << c.name;
     EXPECT_TRUE(result.bytes == c.bytes) << c.name << ": " << result.bytes.size() << " bytes";
     EXPECT_EQ(result.message, c.message) << c.name;
     EXPECT_EQ(result.signal, c.signal) << c.name;
   }
+}
+
+// The bytes are the work's result only when it ends with them: a work that
+// hands them back and then raises has failed, and one that hands nothing
+// back gives no bytes.
+TEST(RunInChildTest, BytesHandedBackBeforeAFailureAreNoResult) {
+  platform::ChildResult failed =
+      platform::run_in_child([](std::FILE*, const platform::HandBack& hand_back) {
+        hand_back(MANY_BYTES);
+        throw std::runtime_error("after the bytes");
+      });
+  EXPECT_EQ(outcome_name(failed.outcome), outcome_name(Outcome::FAILED));
+  EXPECT_EQ(failed.bytes, "");
+  platform::ChildResult none = platform::run_in_child([](std::FILE*, const platform::HandBack&) {});
+  EXPECT_EQ(outcome_name(none.outcome), outcome_name(Outcome::DONE));
+  EXPECT_EQ(none.bytes, "");
 }
 
 // Under a limit of the address space, a child that runs out of memory is
@@ -156,12 +180,12 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
               };
               int index = 1;
               for (auto work : works) {
-                if (platform::run_in_child(work).outcome != Outcome::OUT_OF_MEMORY) _exit(index);
+                if (run_returning(work).outcome != Outcome::OUT_OF_MEMORY) _exit(index);
                 ++index;
               }
               // A signal sent from outside is still no shortage of memory.
               platform::ChildResult stopped =
-                  platform::run_in_child([](std::FILE*) -> std::string { die_by(SIGTERM); });
+                  run_returning([](std::FILE*) -> std::string { die_by(SIGTERM); });
               if (stopped.outcome != Outcome::DIED || stopped.signal != SIGTERM) _exit(9);
             }),
             0);
@@ -178,7 +202,7 @@ TEST(RunInChildTest, OnlyTheWorksOwnMessagesReachTheStandardError) {
               int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
               if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(10);
               close(file);
-              platform::ChildResult result = platform::run_in_child([](std::FILE* messages) {
+              platform::ChildResult result = run_returning([](std::FILE* messages) {
                 std::fputs("a library's own words\n", stderr);
                 std::fflush(stderr);
                 if (messages != nullptr) std::fputs("the work's progress\n", messages);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -187,29 +188,35 @@ struct ChildResult {
   int signal = 0;
 };
 
-// Runs `work` in a child process (fork) and returns the bytes it returned,
-// handed back through a pipe, or how it failed; this process never ends
-// with it, whatever it does (a library that aborts or crashes when memory,
-// threads, stack or descriptors run short). While the work runs, the
-// child's standard error is the null device, so that what libraries print
-// there of their own accord is not seen; `work` is given `messages`, a
-// stream on this process's standard error, for what the user is meant to
-// read (null when the child could not have one, for want of descriptors or
-// memory). Under a limit of the process's stack below the usual 8 MiB the
-// work runs on a thread with a stack of that size, when one can be started,
-// so that such a limit does not end it. OUT_OF_MEMORY when the work
-// raised std::bad_alloc, or when this process runs under a limit of its
-// address space or data (memory_is_limited()) and the child died by SIGABRT,
-// SIGSEGV, SIGBUS, SIGILL or SIGTRAP or exited without handing back a
-// result; without such a limit those are DIED with the signal and FAILED
-// with an empty message. The child is killed when this process ends (on
-// Linux). The work runs in a copy of this process with only the calling
-// thread, so it may not need a lock that another thread could hold (the C
-// library's heap and streams are safe). On Windows the work runs in this
-// process, with `messages` the standard error: DONE, OUT_OF_MEMORY or
-// FAILED. Bytes handed back that do not fit in this process are
+// Runs `work` in a child process (fork) and returns the bytes it handed
+// back, through a pipe, or how it failed; this process never ends with it,
+// whatever it does (a library that aborts or crashes when memory, threads,
+// stack or descriptors run short). The work hands its bytes back by calling
+// `hand_back` once, as its last act, with bytes it still owns: they go to
+// this process from where they lie, with no copy in the child (a picture of
+// hundreds of megabytes would otherwise be held twice). A work that returns
+// without calling it hands back no bytes; one that raises after calling it
+// has failed. While the work runs, the child's standard error is the null
+// device, so that what libraries print there of their own accord is not
+// seen; `work` is given `messages`, a stream on this process's standard
+// error, for what the user is meant to read (null when the child could not
+// have one, for want of descriptors or memory). Under a limit of the
+// process's stack below the usual 8 MiB the work runs on a thread with a
+// stack of that size, when one can be started, so that such a limit does
+// not end it. OUT_OF_MEMORY when the work raised std::bad_alloc, or when
+// this process runs under a limit of its address space or data
+// (memory_is_limited()) and the child died by SIGABRT, SIGSEGV, SIGBUS,
+// SIGILL or SIGTRAP or exited without handing back a result; without such a
+// limit those are DIED with the signal and FAILED with an empty message.
+// The child is killed when this process ends (on Linux). The work runs in a
+// copy of this process with only the calling thread, so it may not need a
+// lock that another thread could hold (the C library's heap and streams are
+// safe). On Windows the work runs in this process, with `messages` the
+// standard error, and the bytes handed back are copied: DONE, OUT_OF_MEMORY
+// or FAILED. Bytes handed back that do not fit in this process are
 // OUT_OF_MEMORY too.
-using ChildWork = std::function<std::string(std::FILE* messages)>;
+using HandBack = std::function<void(std::string_view bytes)>;
+using ChildWork = std::function<void(std::FILE* messages, const HandBack& hand_back)>;
 ChildResult run_in_child(const ChildWork& work);
 
 // The number of cores this process may run on (its affinity mask, where the
