@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map_layout.h"
 #include "map_render.h"
 #include "map_style.h"
 #include "platform/platform.h"
