@@ -92,7 +92,7 @@ std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view form
                                       const BitmapSize& bitmap) {
   double pieces = 0;
   for (const MapSector& sector : map.sectors) {
-    int colours = sector.port + sector.planet + sector.fighters + (sector.other_ships > 0);
+    int colours = sector.port + sector.planet + sector.fighters + !sector.ships.empty();
     pieces += colours > 1 ? 1 + colours : 1;
   }
   double lines = static_cast<double>(map.edges.size());
@@ -243,7 +243,7 @@ MapGraph every_sign() {
   MapSector known;
   known.number = 65535;
   known.known = known.port = known.planet = known.fighters = known.mined = true;
-  known.other_ships = 1;
+  known.ships = {"  Old Jory, w/ 12 ftrs, in Nail"};
   known.trade = TradeLetters{{'S', 'B', 'B'}};
   known.port_text = "Class 3 (SBB)";
   known.centre = known.on_route = known.beyond = true;
