@@ -27,6 +27,46 @@ Bounds bounds_of(std::span<const MapPoint> centres) {
   return box;
 }
 
+// The box of all but the outermost hundredth of `centres` on each side:
+// where the crowd is.
+Bounds crowd_bounds(std::span<const MapPoint> centres) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  xs.reserve(centres.size());
+  ys.reserve(centres.size());
+  for (const MapPoint& centre : centres) {
+    xs.push_back(centre.x);
+    ys.push_back(centre.y);
+  }
+  auto last = static_cast<double>(centres.size() - 1);
+  auto low = static_cast<std::ptrdiff_t>(std::floor(0.01 * last));
+  auto high = static_cast<std::ptrdiff_t>(std::ceil(0.99 * last));
+  auto at = [](std::vector<double>& values, std::ptrdiff_t index) {
+    std::nth_element(values.begin(), values.begin() + index, values.end());
+    return values[static_cast<std::size_t>(index)];
+  };
+  return {at(xs, low), at(ys, low), at(xs, high), at(ys, high)};
+}
+
+// A box's area; of centres in a line, which have none, that of a square of
+// the line's length.
+double area_of(const Bounds& box) {
+  double width = box.right - box.left;
+  double height = box.top - box.bottom;
+  if (width > 0 && height > 0) return width * height;
+  return std::max(width, height) * std::max(width, height);
+}
+
+// The area that `centres` take: their box's, or half as much again as their
+// crowd's when that is less. A few centres far out (a piece of the map that
+// sfdp set apart) make the box of all of them many times larger than the
+// crowd, which, scaled to give each centre its room in that box, would start
+// out far too dense; the tails of a round crowd make its box about a third
+// larger than the crowd's.
+double room_taken(std::span<const MapPoint> centres) {
+  return std::min(area_of(bounds_of(centres)), 1.5 * area_of(crowd_bounds(centres)));
+}
+
 void scale_about_middle(std::span<MapPoint> centres, double factor) {
   Bounds box = bounds_of(centres);
   double middle_x = (box.left + box.right) / 2;
@@ -149,14 +189,9 @@ bool push_apart(std::span<MapPoint> centres, double distance, CellGrid& grid) {
 void spread_circles(std::span<MapPoint> centres, double distance,
                     const std::function<void()>& after_pass) {
   if (centres.size() < 2) return;
-  Bounds box = bounds_of(centres);
-  double width = box.right - box.left;
-  double height = box.top - box.bottom;
-  double area = width * height;
-  // Centres in a line have no area; as a square of the line's length they
-  // still get room. Centres all in one point need none to start with: the
-  // passes push them apart.
-  if (area <= 0) area = std::max(width, height) * std::max(width, height);
+  // Centres all in one point need no scaling to start with: the passes push
+  // them apart.
+  double area = room_taken(centres);
   if (area > 0) {
     double room = SPREAD_ROOM * static_cast<double>(centres.size()) * distance * distance;
     scale_about_middle(centres, std::sqrt(room / area));

@@ -26,7 +26,8 @@ struct MapPoint {
 
 // Moves `centres` apart until no two are nearer than `distance` (> 0),
 // keeping their arrangement: they are first scaled about their middle so
-// that each has about SPREAD_ROOM times distance squared of room, then each
+// that each has about SPREAD_ROOM times distance squared of room in their
+// box (or in their crowd's, when a few lie far out), then each
 // pair found too near is pushed apart along the line between them, pass
 // after pass, with a little more room every SPREAD_PASSES passes until a
 // pass finds none. A pass takes time in proportion to the number of centres
