@@ -83,7 +83,7 @@ std::chrono::seconds seconds(double value) {
 // about half on the maps measured, more on a busy machine. sfdp's time grows
 // a little faster than the number of sectors.
 std::chrono::seconds laying_out_estimate(std::size_t sectors) {
-  return seconds(1.9e-5 * std::pow(static_cast<double>(sectors), 1.3));
+  return seconds(7e-6 * std::pow(static_cast<double>(sectors), 1.3));
 }
 
 // A drawing's time goes to the pieces of its circles (a circle, and the
@@ -97,10 +97,10 @@ std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view form
     pieces += colours > 1 ? 1 + colours : 1;
   }
   double lines = static_cast<double>(map.edges.size());
-  if (format == "svg") return seconds(40e-6 * pieces);
-  if (format == "pdf") return seconds(110e-6 * pieces + 40e-6 * lines);
+  if (format == "svg") return seconds(30e-6 * pieces);
+  if (format == "pdf") return seconds(70e-6 * pieces + 20e-6 * lines);
   double pixels = bitmap.inches * 96 * bitmap.inches * 96;
-  return seconds(30e-6 * pieces + 0.08e-6 * bitmap.line_pixels + 0.15e-6 * pixels);
+  return seconds(12e-6 * pieces + 0.05e-6 * bitmap.line_pixels + 0.15e-6 * pixels);
 }
 
 Graph open_graph(std::string name) {

@@ -62,7 +62,7 @@ void place_beside(std::span<const MapPoint> placed, std::span<MapPoint> beside, 
 // `centres` (a map that Graphviz places) the most is BITMAP_INCHES and the
 // rest is not known (0).
 inline constexpr double BITMAP_INCHES = 100;
-inline constexpr double BITMAP_LINE_PIXELS = 2.5e8;
+inline constexpr double BITMAP_LINE_PIXELS = 1.5e8;
 struct BitmapSize {
   double most_inches = BITMAP_INCHES;  // the limit of the largest side
   double inches = 0;                   // the largest side as drawn, about

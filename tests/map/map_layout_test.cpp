@@ -222,8 +222,8 @@ TEST(BitmapSizeTest, ABitmapsLinesStayWithinTheirPixels) {
   // for the circles' room.
   double room = SECTOR_SPACING / 72;
   // 60000 sectors 1 point apart, each with a line of 30000 points: 1.8e9
-  // points of lines, 2.4e9 pixels at natural size, nearly ten times the
-  // pixels allowed.
+  // points of lines, 2.4e9 pixels at natural size, sixteen times the pixels
+  // allowed.
   double scaled = (59999 + SECTOR_SPACING) / 72 * BITMAP_LINE_PIXELS / 2.4e9;
   Case cases[] = {
       // 9 lines of an inch and one of 9 inches back.
