@@ -172,29 +172,36 @@ std::string sizes_of(const MapGraph& map) {
 // sector, in the order of map.sectors): one centre for each of them, in that
 // order, in points. It places the bare graph, the sectors and their lines
 // with none of the look: where it puts them does not depend on it, and the
-// labels would cost it time.
+// labels would cost it time. It is given them in placing_order.
 std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
                                       const std::vector<bool>& joined,
                                       const ProgressLines& progress) {
   Graph graph = open_graph("korvaxen_placement");
   Agraph_t* g = graph.get();
   for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
+  std::vector<std::size_t> order = placing_order(map, joined);
   std::vector<Agnode_t*> nodes(SECTOR_NUMBERS, nullptr);
-  std::vector<Agnode_t*> in_order;
-  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
-    if (!joined[i]) continue;
-    std::string name = sector_name(map.sectors[i].number);
-    in_order.push_back(nodes[map.sectors[i].number] = agnode(g, text(name), 1));
+  std::vector<std::uint32_t> rank(SECTOR_NUMBERS, 0);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::uint16_t number = map.sectors[order[i]].number;
+    std::string name = sector_name(number);
+    nodes[number] = agnode(g, text(name), 1);
+    rank[number] = static_cast<std::uint32_t>(i);
   }
+  // The lines in the order of their ends too. A loop of a sector that no
+  // line joins to another is left out with its sector.
+  std::vector<const MapEdge*> lines;
+  lines.reserve(map.edges.size());
   for (const MapEdge& edge : map.edges) {
-    // A loop of a sector that no line joins to another: the sector is not
-    // placed here.
-    if (nodes[edge.from] == nullptr) continue;
-    agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
+    if (nodes[edge.from] != nullptr) lines.push_back(&edge);
   }
+  std::sort(lines.begin(), lines.end(), [&](const MapEdge* a, const MapEdge* b) {
+    return std::pair{rank[a->from], rank[a->to]} < std::pair{rank[b->from], rank[b->to]};
+  });
+  for (const MapEdge* edge : lines) agedge(g, nodes[edge->from], nodes[edge->to], nullptr, 1);
   {
     ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp",
-                          laying_out_estimate(in_order.size()), progress);
+                          laying_out_estimate(order.size()), progress);
     // sfdp draws on the C library's rand(), whose state goes on from one
     // layout to the next in a process: seeded as at the process's start,
     // every layout of a map puts its sectors in the same places, a page's
@@ -204,8 +211,12 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
   }
   Layout layout(context, g);
   std::vector<MapPoint> centres;
-  centres.reserve(in_order.size());
-  for (Agnode_t* node : in_order) centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  centres.reserve(order.size());
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    if (!joined[i]) continue;
+    Agnode_t* node = nodes[map.sectors[i].number];
+    centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  }
   return centres;
 }
 

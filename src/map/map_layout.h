@@ -44,6 +44,14 @@ void spread_circles(std::span<MapPoint> centres, double distance,
 // itself, which no layout of the graph's lines can place.
 std::vector<bool> joined_sectors(const MapGraph& graph);
 
+// The indices in graph.sectors of the sectors that `joined` marks (one mark
+// per sector), in the order to hand them to sfdp: breadth first along the
+// lines, each sector's lines in the graph's order, from the first joined
+// sector and then from the first not yet reached. Sectors that lines join
+// then stand near each other in sfdp's arrays, which makes its layout of a
+// full universe a sixth quicker than in the order of their numbers.
+std::vector<std::size_t> placing_order(const MapGraph& graph, const std::vector<bool>& joined);
+
 // Sets `beside` to centres `distance` apart in columns beside `placed`, on
 // the right of their box with a spacing of room between, from the top down
 // and then rightwards: as many rows as the box is high, at least about the

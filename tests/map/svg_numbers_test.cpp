@@ -94,8 +94,7 @@ TEST(SvgNumberTest, TheProgramsPictureIsGraphvizsOwn) {
   for (const auto& [name, capture] : maps) {
     TempDir dir;
     write_file(dir.path("map.cap"), capture);
-    ProcessResult run =
-        run_binary(KORVAXEN_MAP_BINARY, {dir.path("map.cap"), dir.path("map.svg")});
+    ProcessResult run = run_binary(KORVAXEN_MAP_BINARY, {dir.path("map.cap"), dir.path("map.svg")});
     ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
     Picture here = draw_map(describe_map(store_from(capture)), "svg", nullptr);
     EXPECT_TRUE(same_bytes(std::string(here.bytes()), read_file(dir.path("map.svg")))) << name;
