@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map_layout.h"
@@ -236,6 +238,51 @@ bool whole_picture(std::string_view format, std::string_view bytes) {
   return bytes.ends_with(std::string_view("IEND\xae\x42\x60\x82", 8));
 }
 
+// A picture's bytes as Graphviz writes them into a stream, in room that
+// grows by half again whenever it is full. (Graphviz's own buffer, of
+// gvRenderData, grows a page at a time: a picture of hundreds of megabytes
+// took a hundred thousand moves of its mapping, a sixth of an SVG's
+// drawing.)
+class PictureBytes {
+ public:
+  PictureBytes() = default;
+  PictureBytes(const PictureBytes&) = delete;
+  PictureBytes& operator=(const PictureBytes&) = delete;
+  ~PictureBytes() { std::free(bytes_); }
+
+  // A stream that writes here, to be closed before the bytes are taken.
+  std::FILE* open() {
+    cookie_io_functions_t io{nullptr, &PictureBytes::write, nullptr, nullptr};
+    return fopencookie(this, "w", io);
+  }
+  std::string_view bytes() const { return {bytes_, size_}; }
+  // Hands the bytes over, to be freed with std::free.
+  char* release() { return std::exchange(bytes_, nullptr); }
+
+ private:
+  // Writes everything or nothing: a short write makes Graphviz end the
+  // drawing child, which the program tells as a drawing that failed, or
+  // under a memory limit as running out of memory.
+  static ssize_t write(void* cookie, const char* bytes, std::size_t length) {
+    auto* self = static_cast<PictureBytes*>(cookie);
+    if (length > self->room_ - self->size_) {
+      std::size_t room =
+          std::max({self->room_ + self->room_ / 2, self->size_ + length, std::size_t{1} << 20});
+      void* grown = std::realloc(self->bytes_, room);
+      if (grown == nullptr) return 0;
+      self->bytes_ = static_cast<char*>(grown);
+      self->room_ = room;
+    }
+    std::memcpy(self->bytes_ + self->size_, bytes, length);
+    self->size_ += length;
+    return static_cast<ssize_t>(length);
+  }
+
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
 // Graphviz's and its libraries' own messages, which the program's own
 // message replaces: dropped.
 int drop_message(char*) { return 0; }
@@ -417,12 +464,14 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
     ticker = std::make_unique<ProgressTicker>(drawing, std::nullopt, lines);
   }
   std::string renderer = renderer_of(format);
-  char* bytes = nullptr;
-  unsigned int size = 0;
-  if (gvRenderData(context.get(), graph, text(renderer), &bytes, &size) != 0 ||
-      !whole_picture(format, {bytes, size})) {
-    gvFreeRenderData(bytes);
+  PictureBytes picture;
+  std::FILE* stream = picture.open();
+  if (stream == nullptr) throw std::bad_alloc();
+  int failed = gvRender(context.get(), graph, text(renderer), stream);
+  if (std::fclose(stream) != 0 || failed != 0 || !whole_picture(format, picture.bytes())) {
     throw DrawError("draw");
   }
-  return Picture(bytes, size, gvFreeRenderData, std::move(ticker));
+  std::size_t size = picture.bytes().size();
+  return Picture(
+      picture.release(), size, [](char* bytes) { std::free(bytes); }, std::move(ticker));
 }
