@@ -271,9 +271,11 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
 // with that closed: the progress lines of a large map go nowhere, and the
 // SVG is the same as with the standard error open.
 TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
-  if (SANITIZED) GTEST_SKIP() << "a layout of 10000 sectors takes minutes under the sanitizers";
+  if (SANITIZED) GTEST_SKIP() << "a layout of 20000 sectors takes minutes under the sanitizers";
   TempDir data;
-  write_file(data.path("ring.cap"), ring_capture(10000));
+  // sfdp lays 10000 sectors out in little more than a second here now: too
+  // near the first progress line.
+  write_file(data.path("ring.cap"), ring_capture(20000));
   Scene scene{{}, data.path("ring.cap"), "svg"};
   TempDir dir;
   std::string map = dir.path("map.svg");
@@ -295,7 +297,9 @@ TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
 // written into in place), and nothing else is left in the folder.
 TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
   TempDir data;
-  write_file(data.path("ring.cap"), ring_capture(10000));
+  // Large enough that the run is still going 1.5 s after its first progress
+  // line: 10000 sectors were laid out and drawn within that here.
+  write_file(data.path("ring.cap"), ring_capture(20000));
   std::mt19937 random(std::random_device{}());
   for (bool linked : {false, true}) {
     for (int round = 0; round < 3; ++round) {
