@@ -11,6 +11,12 @@ SectorStore load_store(const std::string& path) {
   return store;
 }
 
+SectorStore load_store(std::span<const std::string> paths) {
+  SectorStore store;
+  for (const std::string& path : paths) scan_capture(store, path);
+  return store;
+}
+
 std::string output_file_message(std::string_view action, std::string_view name) {
   return report_error_message(action, name);
 }

@@ -6,6 +6,7 @@
 // go to the standard output, has a run of its own (app/run.h).
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ class UsageError : public std::runtime_error {
 // opened or read, std::bad_alloc when storage runs out; CommandLine::run
 // turns both into their messages, status 3.
 SectorStore load_store(const std::string& path);
+
+// The store of the captures at `paths`, read in the order given into one
+// store, each as a whole capture: a later display of a sector replaces an
+// earlier one and a report adds to it, as within one capture.
+// REQUIRES: `paths` holds at least one name. Raises as load_store does.
+SectorStore load_store(std::span<const std::string> paths);
 
 // korvaxen's message for an output file named `name` that cannot be opened
 // (`action` "open") or written ("write"), for a run's messages with status 3.
