@@ -11,6 +11,8 @@
 
 CommandRun route_command(std::span<const char* const> args) {
   CommandLine line(ROUTE_PROGRAM);
+  bool as_line = false;
+  line.flag("--line", as_line);
   AvoidOptions avoid;
   avoid.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
@@ -23,6 +25,8 @@ CommandRun route_command(std::span<const char* const> args) {
     if (search.problem != RouteProblem::none) {
       return {STATUS_NOT_FOUND, "", no_route_message(search.problem, from, to)};
     }
-    return {STATUS_DONE, route_lines(store, search.sectors), ""};
+    std::string text =
+        as_line ? route_line(store, search.sectors) : route_lines(store, search.sectors);
+    return {STATUS_DONE, text, ""};
   });
 }

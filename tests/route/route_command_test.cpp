@@ -86,6 +86,21 @@ TEST(RouteTest, RoutesOverTheCapture) {
        1,
        "",
        no_route("80", "10", "no chain of known warps leads from 80 to 10.")},
+      // As players paste it: the numbers plainly, the one never displayed in
+      // parentheses (80 has a record, from its report); the same messages.
+      {{"--line", "@", "10", "80"}, 0, "10 > 20 > 50 > 70 > 80\n", ""},
+      {{"@", "10", "60", "--line"}, 0, "10 > 40 > (60)\n", ""},
+      {{"@", "--line", "00015", "15"}, 0, "15\n", ""},
+      {{"@", "--line", "--avoid", "410,420", "400", "490"}, 0, "400 > 430 > 440 > 450 > 490\n", ""},
+      {{"@", "--line", "10", "5"},
+       1,
+       "",
+       no_route("10", "5", "no chain of known warps leads from 10 to 5.")},
+      {{"@", "--line", "--line", "10", "5"},
+       2,
+       "",
+       usage_after("option --line is given more than once.")},
+      {{"@", "--line=yes", "10", "5"}, 2, "", usage_after("option --line takes no value.")},
   });
 }
 
