@@ -1,19 +1,17 @@
 #include "cli/command_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capture/capture_reader.h"
 #include "report/report_stream.h"
 
-SectorStore load_store(const std::string& path) {
-  SectorStore store;
-  scan_capture(store, path);
-  return store;
-}
-
 SectorStore load_store(std::span<const std::string> paths) {
+  if (std::ranges::count(paths, "-") > 1) {
+    throw UsageError("\"-\" is named more than once: the standard input can be read once only.");
+  }
   SectorStore store;
-  for (const std::string& path : paths) scan_capture(store, path);
+  scan_captures(store, paths);
   return store;
 }
 

@@ -37,11 +37,12 @@ struct Described {
   std::string not_found;  // status 1's line; empty when there is a graph
 };
 
-// The graph of the map that `options` ask for of the capture at `path`.
+// The graph of the map that `options` ask for of the captures at `paths`.
 // The store is read, described and let go here: the drawing that follows
-// needs only the graph. Raises CaptureError and std::bad_alloc.
-Described describe(const std::string& path, const MapOptions& options) {
-  SectorStore store = load_store(path);
+// needs only the graph. Raises UsageError, CaptureError and std::bad_alloc
+// (load_store).
+Described describe(std::span<const std::string> paths, const MapOptions& options) {
+  SectorStore store = load_store(paths);
   MapFocus focus;
   if (options.around) {
     // Its warps are where the part begins.
@@ -173,8 +174,9 @@ CommandRun map_command(std::span<const char* const> args) {
   line.numbers("--within", words.within, {1, MOST_WITHIN});
   words.avoid.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
+    // Every operand before the map is a capture.
     require_operands(operands, 2, "a capture and a map");
-    const std::string& path = operands[1];
+    const std::string& path = operands.back();
     std::optional<MapFormat> format = map_format(path);
     if (!format) throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.");
     MapOptions options = read_map_options(words);
@@ -187,7 +189,7 @@ CommandRun map_command(std::span<const char* const> args) {
       return {STATUS_USAGE_ERROR, "", message};
     }
 
-    Described map = describe(operands[0], options);
+    Described map = describe(operands.first(operands.size() - 1), options);
     if (!map.not_found.empty()) return {STATUS_NOT_FOUND, "", map.not_found};
     // The store is gone: the child that draws starts from the graph alone.
     platform::release_free_memory();

@@ -148,7 +148,7 @@ TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
 TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   TempDir dir;
   const std::string four = "\" does not end in .svg, .png, .pdf or .dot.";
-  const std::string count = "2 arguments are needed, a capture and a map; ";
+  const std::string count = "at least 2 arguments are needed, a capture and a map; ";
   for (const char* name : {"map.jpg", "map", "svg", "map.svg.txt", "map.dotx", "map."}) {
     ProcessResult result = run_map_binary({SAMPLE, dir.path(name)});
     EXPECT_EQ(result.status, 2) << name;
@@ -159,8 +159,7 @@ TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
     EXPECT_EQ(result.output, "") << name;
     EXPECT_TRUE(same_bytes(usage_after(mistake), result.errors)) << name;
   }
-  const std::vector<std::vector<std::string>> counts = {
-      {}, {SAMPLE}, {SAMPLE, dir.path("a.svg"), dir.path("b.svg")}};
+  const std::vector<std::vector<std::string>> counts = {{}, {SAMPLE}};
   for (const auto& args : counts) {
     ProcessResult result = run_map_binary(args);
     EXPECT_EQ(result.status, 2) << args.size();

@@ -206,12 +206,13 @@ TEST(RouteTest, HelpAndVersionOnTheStandardOutput) {
 }
 
 TEST(RouteTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
-  const std::string count = "3 arguments are needed, a capture and two sector numbers; ";
+  const std::string count = "at least 3 arguments are needed, a capture and two sector numbers; ";
   expect_runs({
       {{}, 2, "", usage_after(count + "0 given.")},
       {{"@"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "10"}, 2, "", usage_after(count + "2 given.")},
-      {{"@", "10", "20", "30"}, 2, "", usage_after(count + "4 given.")},
+      // Every word before the two numbers is a capture.
+      {{"@", "10", "20", "30"}, 3, "", "\n\nError - Cannot open file \"10\"!\n\n"},
       {{"@", "--safe", "--avoid", "5"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "0", "10"},
        2,

@@ -1,0 +1,63 @@
+// korvaxen-map in-process over a game in several captures: the sample cut in
+// two between blocks is the sample's map, and a capture that cannot be read,
+// first or later, leaves no map.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "map/map_command.h"
+#include "support/bytes_diff.h"
+
+namespace {
+
+const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
+
+CommandRun map_with(const std::vector<std::string>& words) {
+  std::vector<const char*> args = {"korvaxen-map"};
+  for (const std::string& word : words) args.push_back(word.c_str());
+  return map_command(args);
+}
+
+TEST(MapCapturesTest, TwoHalvesOfTheSampleAreTheSamplesMap) {
+  TempDir dir;
+  std::string whole = read_file(SAMPLE);
+  // A command line at the top level, half way.
+  std::size_t cut = whole.find("Command [", whole.size() / 2);
+  ASSERT_NE(cut, std::string::npos);
+  write_file(dir.path("first.cap"), whole.substr(0, cut));
+  write_file(dir.path("second.cap"), whole.substr(cut));
+  CommandRun run = map_with({dir.path("first.cap"), dir.path("second.cap"), dir.path("m.dot")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(same_bytes("", run.messages));
+  EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/example_sample.dot"),
+                         read_file(dir.path("m.dot"))));
+}
+
+TEST(MapCapturesTest, ACaptureThatCannotBeReadLeavesNoMap) {
+  TempDir dir;
+  const std::string missing = dir.path("missing.cap");
+  // The words, and the capture named: the first that cannot be opened.
+  const std::pair<std::vector<std::string>, std::string> runs[] = {
+      {{SAMPLE, missing, dir.path("m.dot")}, missing},
+      {{missing, SAMPLE, dir.path("m.svg")}, missing},
+      {{SAMPLE, dir.path(""), missing, "--around", "214", dir.path("m.dot")}, dir.path("")},
+  };
+  for (const auto& [words, named] : runs) {
+    CommandRun run = map_with(words);
+    EXPECT_EQ(run.status, 3) << testing::PrintToString(words);
+    EXPECT_TRUE(same_bytes("\n\nError - Cannot open file \"" + named + "\"!\n\n", run.messages));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("m.dot")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("m.svg")));
+  }
+  CommandRun run = map_with({"-", SAMPLE, "-", dir.path("m.dot")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(same_bytes(
+      "korvaxen-map: \"-\" is named more than once: the standard input can be read once only.\n\n" +
+          map_usage(),
+      run.messages));
+  EXPECT_FALSE(std::filesystem::exists(dir.path("m.dot")));
+}
+
+}  // namespace
