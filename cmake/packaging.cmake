@@ -203,7 +203,8 @@ endif()
 #       korvaxen-route.txt, ...), the players' README (README.txt, made from
 #       README.md by scripts/players-readme.sh), LICENSE.txt, how to draw a
 #       .dot map (map-pictures.txt, from doc/map-pictures.txt) and
-#       examples/sample.cap as it is; every text in CR LF. The windows preset
+#       examples/sample.cap and sample-next.cap as they are; every text in
+#       CR LF. The windows preset
 #       installs the programs into that folder itself (CMAKE_INSTALL_BINDIR
 #       is "."). scripts/test-windows-zip.sh checks the zip.
 
@@ -250,8 +251,9 @@ if(WIN32)
   endforeach()
   add_custom_target(korvaxen_windows_texts ALL DEPENDS ${windows_texts})
   install(FILES ${windows_texts} DESTINATION .)
-  # The example capture, byte for byte: the README's commands name it.
-  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap" DESTINATION examples)
+  # The example captures, byte for byte: the README's commands name them.
+  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap"
+    "${PROJECT_SOURCE_DIR}/examples/sample-next.cap" DESTINATION examples)
 
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_NAME "korvaxen")

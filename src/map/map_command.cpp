@@ -131,13 +131,14 @@ std::string map_usage() {
       "                    ";
   text += AvoidOptions::SYNOPSIS;
   text +=
-      " <capture> <map>\n"
+      " <capture>... <map>\n"
       "\n"
-      "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
-      "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
-      "  the sectors near it, or both. The ending of <map> chooses the format:\n"
-      "  .svg, .png or .pdf for a picture with a legend, .dot for the graph as\n"
-      "  DOT text to draw with Graphviz's tools.\n"
+      "  Draws the sectors and warps that the captures, the saved screen text of\n"
+      "  a VOXTAN game, read in the order given as one game, show: all of them,\n"
+      "  or those near sector N, or a route and the sectors near it, or both.\n"
+      "  The ending of <map> chooses the format: .svg, .png or .pdf for a\n"
+      "  picture with a legend, .dot for the graph as DOT text to draw with\n"
+      "  Graphviz's tools.\n"
       "\n"
       "  --around N       draw the sectors at most K warps from sector N, each\n"
       "                   warp counted whichever way it leads\n"
@@ -150,7 +151,8 @@ std::string map_usage() {
       "  --version        show the version\n"
       "\n"
       "  --within needs --around or --route; --safe and --avoid need --route,\n"
-      "  and the route avoids what they name. -- ends the options.\n";
+      "  and the route avoids what they name. - reads a capture from the\n"
+      "  standard input. -- ends the options.\n";
   return text;
 }
 
