@@ -64,9 +64,12 @@ std::string capture_error_message(std::string_view action, std::string_view path
 }
 
 void read_capture(ByteSource& source, SectorStore& store) {
-  // Declared first, it finishes the store last, also when an exception
-  // leaves here.
+  // It finishes the store last, also when an exception leaves the reading.
   SectorLoader loader(store);
+  read_capture(source, loader);
+}
+
+void read_capture(ByteSource& source, SectorLoader& loader) {
   LineReader in(source);
   SectorBatch batch;
   while (!in.eof()) {
@@ -95,35 +98,62 @@ void scan_captures(SectorStore& store, std::span<const std::string> paths) {
   // size can.
   std::vector<bool> again;
   bool plainly = false;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    FileSource source = open_capture(paths[i], true);
-    again.push_back(source.size().has_value());
-    // Into an empty store the parallel reading falls back by itself.
-    if (plainly || store.size() == 0 || !pays_in_parallel(source)) {
-      if (plainly) {
-        read_capture(source, store);
-      } else {
-        read_as_it_pays(source, store);
+  // Captures read in parallel one after the other share one reading: its
+  // threads, its chunks and its loader.
+  std::optional<ParallelReading> reading;
+  // Ends the parallel reading, if any; false when storage ran out in it.
+  auto end_reading = [&] {
+    bool whole = true;
+    if (reading) {
+      try {
+        reading->finish();
+      } catch (const std::bad_alloc&) {
+        whole = false;
       }
-      continue;
+      reading.reset();
     }
-    try {
-      read_capture_in_parallel(source, store);
-      continue;
-    } catch (const std::bad_alloc&) {
-    }
-    // Out of the handler, so that the exception's own storage is gone too.
-    // What the earlier captures gave is read again with this one, since the
-    // store cannot be told apart from the part of this one already in it.
+    return whole;
+  };
+  // After a parallel reading ran out of storage: every capture up to `last`
+  // read again plainly into the emptied store, since what it left cannot be
+  // told apart from what the captures before gave; the rest plainly too.
+  auto read_again = [&](std::size_t last) {
     if (std::find(again.begin(), again.end(), false) != again.end()) throw std::bad_alloc();
     store.free_all_sectors();
     platform::release_free_memory();
-    for (std::size_t j = 0; j <= i; ++j) {
-      FileSource reread = open_capture(paths[j], true);
-      read_capture(reread, store);
+    for (std::size_t i = 0; i <= last; ++i) {
+      FileSource source = open_capture(paths[i], true);
+      read_capture(source, store);
     }
     plainly = true;
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    FileSource source = open_capture(paths[i], true);
+    again.push_back(source.size().has_value());
+    if (!plainly && pays_in_parallel(source)) {
+      bool whole = true;
+      try {
+        if (!reading) reading.emplace(store, *source.size());
+        reading->read(source);
+      } catch (const std::bad_alloc&) {
+        whole = false;
+      }
+      // Out of the handler, so that the exception's own storage is gone too.
+      if (!whole) {
+        end_reading();
+        read_again(i);
+      }
+      continue;
+    }
+    // A parallel reading stands only after a capture read in parallel.
+    if (!end_reading()) read_again(i - 1);
+    if (plainly) {
+      read_capture(source, store);
+    } else {
+      read_as_it_pays(source, store);
+    }
   }
+  if (!end_reading()) read_again(paths.size() - 1);
 }
 
 void scan_capture_bytes(SectorStore& store, std::string_view bytes) {

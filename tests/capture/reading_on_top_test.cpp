@@ -4,6 +4,7 @@
 // display, the first one's end ends that display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,64 @@ TEST(ReadingOnTopTest, CutInsideABlockTheFirstsEndEndsIt) {
       EXPECT_TRUE(same_bytes(cut.store, on_top(cut.first, cut.second, in_parallel)))
           << visible(cut.first) << " | " << visible(cut.second);
     }
+  }
+}
+
+// Displays of many sectors, shown again in no order, with reports between.
+std::string game_of(int displays) {
+  std::string capture;
+  for (int i = 1; i <= displays; ++i) {
+    std::string n = std::to_string(i * 7919 % 3001 + 1);
+    capture += "Sector: " + n + "\r\nPort: Dock " + n + "\r\nOther Ships:\r\n  Pilot " +
+               std::to_string(i) + "\r\nWarps lead to: " + std::to_string(i % 3001 + 1) + ", " +
+               std::to_string(i % 97 + 1) + "\r\n\r\n";
+    if (i % 13 == 0) {
+      capture += "*** Scout Report ***\r\nSector: " + std::to_string(i + 5000) +
+                 " - Port: Stall\r\n*** End of Report ***\r\n";
+    }
+  }
+  return capture;
+}
+
+TEST(ReadingOnTopTest, OneParallelReadingOfSeveralCapturesIsEachOnTop) {
+  // Cut where the scan stands between blocks into pieces of very different
+  // sizes, so that the chunks kept from one to the next are of another size
+  // now and then.
+  std::string whole = game_of(6000);
+  std::vector<std::size_t> places = between_blocks(whole);
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (double share : {0.02, 0.5, 0.55, 0.9, 1.0}) {
+    std::size_t end = share == 1.0
+                          ? whole.size()
+                          : *std::lower_bound(places.begin(), places.end(),
+                                              static_cast<std::size_t>(whole.size() * share));
+    pieces.push_back(whole.substr(start, end - start));
+    start = end;
+  }
+  SectorStore plain;
+  for (const std::string& piece : pieces) {
+    MemorySource source(piece);
+    read_capture(source, plain);
+  }
+  std::string expected = describe_store(plain);
+  ASSERT_EQ(expected, store_of(whole));
+
+  for (const ParallelSettings& settings :
+       {ParallelSettings{}, ParallelSettings{.chunk_size = 4096, .workers = 3, .appliers = 2},
+        ParallelSettings{.workers = 1, .appliers = 4}}) {
+    SectorStore store;
+    {
+      ParallelReading reading(store, whole.size() / pieces.size(), settings);
+      for (const std::string& piece : pieces) {
+        MemorySource source(piece);
+        reading.read(source);
+      }
+      reading.finish();
+    }
+    EXPECT_TRUE(verify_store(store));
+    EXPECT_TRUE(same_bytes(expected, describe_store(store)))
+        << settings.chunk_size << " " << settings.workers << " " << settings.appliers;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "capture/byte_source.h"
+#include "store/sector_loader.h"
 #include "store/sector_store.h"
 
 // A capture that cannot be opened or read. what() is the whole message that
@@ -36,6 +37,10 @@ std::string capture_error_message(std::string_view action, std::string_view path
 // (the lines read of a report are kept). Raises std::bad_alloc when storage
 // runs out. The store is consistent after either.
 void read_capture(ByteSource& source, SectorStore& store);
+
+// The same into the store that `loader` loads, which finishes it in its own
+// time: a reading of several captures with one loader.
+void read_capture(ByteSource& source, SectorLoader& loader);
 
 // Opens the capture at `path` and reads it into `store` as read_capture()
 // would, in parallel when that pays: a regular file of 256 KiB or more, in a
