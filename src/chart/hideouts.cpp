@@ -7,32 +7,39 @@
 
 namespace {
 
-// What the walk of the ties learns of a sector it reaches.
-struct Visit {
-  std::uint32_t order = 0;     // its place in the walk, from 1; 0 while not reached
-  std::uint32_t low = 0;       // the least order that a tie from its subtree leads to
-  std::uint32_t size = 0;      // the sectors of its subtree
-  std::uint32_t unknown = 0;   // those whose warps are not known
-  std::uint32_t followed = 0;  // how many of its ties the walk has followed
-  std::uint16_t parent = 0;    // the sector the walk came from; 0 for the root
-};
-
-// A depth-first walk of the ties from one sector: a tree of the sectors
-// tied to it, near or far, each sector's subtree a run of `in_order`.
+// What a depth-first walk of the ties from one sector learns: a tree of the
+// sectors tied to it, near or far, each sector's subtree a run of
+// `in_order`. Every count fits in 16 bits, since no more than 65535 sectors
+// are numbered. The orders, read at each tie followed, are an array of their
+// own, small enough to stay in the cache.
 struct TieWalk {
-  std::vector<Visit> visits;            // by number
+  // By number: the place in the walk, from 1; 0 while not reached.
+  std::vector<std::uint16_t> order;
+  // By number: what the walk's way back up needs.
+  struct Visit {
+    std::uint16_t low = 0;       // the least order that a tie from its subtree leads to
+    std::uint16_t size = 0;      // the sectors of its subtree
+    std::uint16_t unknown = 0;   // those whose warps are not known
+    std::uint16_t followed = 0;  // how many of its ties the walk has followed
+    std::uint16_t parent = 0;    // the sector the walk came from; 0 for the root
+  };
+  std::vector<Visit> visits;
   std::vector<std::uint16_t> in_order;  // the sectors in the order reached, the root first
 };
 
 TieWalk walk_ties(const TieGraph& ties, std::uint16_t root) {
-  TieWalk walk{std::vector<Visit>(SECTOR_NUMBERS), {}};
+  TieWalk walk{std::vector<std::uint16_t>(SECTOR_NUMBERS, 0),
+               std::vector<TieWalk::Visit>(SECTOR_NUMBERS),
+               {}};
   // The walk keeps its own stack of the sectors it is inside: a chain of
   // 65535 sectors would take the process's stack whole in a recursion.
   std::vector<std::uint16_t> inside;
   auto enter = [&](std::uint16_t number, std::uint16_t parent) {
     walk.in_order.push_back(number);
-    Visit& visit = walk.visits[number];
-    visit.order = visit.low = static_cast<std::uint32_t>(walk.in_order.size());
+    auto order = static_cast<std::uint16_t>(walk.in_order.size());
+    walk.order[number] = order;
+    TieWalk::Visit& visit = walk.visits[number];
+    visit.low = order;
     visit.size = 1;
     visit.unknown = ties.warps_known(number) ? 0 : 1;
     visit.parent = parent;
@@ -41,26 +48,25 @@ TieWalk walk_ties(const TieGraph& ties, std::uint16_t root) {
   enter(root, 0);
   while (!inside.empty()) {
     std::uint16_t number = inside.back();
-    Visit& visit = walk.visits[number];
+    TieWalk::Visit& visit = walk.visits[number];
     std::span<const std::uint16_t> tied = ties.ties(number);
     if (visit.followed < tied.size()) {
       std::uint16_t other = tied[visit.followed++];
-      const Visit& there = walk.visits[other];
       // The tie back to the parent counts too: it lowers `low` to the
       // parent's order at most, which a cut at the parent allows.
-      if (there.order == 0) {
+      if (walk.order[other] == 0) {
         enter(other, number);
       } else {
-        visit.low = std::min(visit.low, there.order);
+        visit.low = std::min(visit.low, walk.order[other]);
       }
       continue;
     }
     inside.pop_back();
     if (number == root) break;
-    Visit& parent = walk.visits[visit.parent];
+    TieWalk::Visit& parent = walk.visits[visit.parent];
     parent.low = std::min(parent.low, visit.low);
-    parent.size += visit.size;
-    parent.unknown += visit.unknown;
+    parent.size = static_cast<std::uint16_t>(parent.size + visit.size);
+    parent.unknown = static_cast<std::uint16_t>(parent.unknown + visit.unknown);
   }
   return walk;
 }
@@ -97,9 +103,9 @@ std::vector<Bubble> bubbles(const SectorStore& store, const WarpReach& reach, st
   for (std::size_t i = 1; i < walk.in_order.size(); ++i) {
     if (i < covered) continue;
     std::uint16_t child = walk.in_order[i];
-    const Visit& visit = walk.visits[child];
+    const TieWalk::Visit& visit = walk.visits[child];
     std::uint16_t gate = visit.parent;
-    bool cut_off = visit.low >= walk.visits[gate].order;
+    bool cut_off = visit.low >= walk.order[gate];
     if (!cut_off || visit.size < 2 || visit.size > most || visit.unknown != 0 ||
         !reach.reaches(gate)) {
       continue;

@@ -6,29 +6,35 @@ bool warps_known(const SectorNode* sector) {
 
 TieGraph::TieGraph(const SectorStore& store)
     : flags_(SECTOR_NUMBERS, 0), first_(SECTOR_NUMBERS + 1, 0) {
-  // Each warp between two sectors counts once at either end, then fills its
-  // place at both; the walk through the store is made twice rather than
-  // keeping every warp in a list of its own.
+  // One walk through the store's records, which lie all over memory; the
+  // rest works on the warps as plain numbers, one after the other.
+  struct Warp {
+    std::uint16_t from;
+    std::uint16_t to;
+  };
+  std::vector<Warp> warps;
   for (const SectorNode& sector : store.sectors()) {
     flags_[sector.number] |= HOLDS;
     if (::warps_known(&sector)) flags_[sector.number] |= KNOWN;
     for (const WarpLink* warp = sector.warps_head; warp != nullptr; warp = warp->next) {
-      if (warp->target_number == sector.number) continue;
-      flags_[warp->target_number] |= HOLDS;
-      ++first_[sector.number + 1];
-      ++first_[warp->target_number + 1];
+      if (warp->target_number != sector.number)
+        warps.push_back({sector.number, warp->target_number});
     }
   }
-  for (std::size_t number = 1; number < first_.size(); ++number)
+  // Each warp counts once at either end, then fills its place at both.
+  for (const Warp& warp : warps) {
+    flags_[warp.to] |= HOLDS;
+    ++first_[warp.from + 1];
+    ++first_[warp.to + 1];
+  }
+  for (std::size_t number = 1; number < first_.size(); ++number) {
     first_[number] += first_[number - 1];
+  }
   std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
   tied_.resize(first_.back());
-  for (const SectorNode& sector : store.sectors()) {
-    for (const WarpLink* warp = sector.warps_head; warp != nullptr; warp = warp->next) {
-      if (warp->target_number == sector.number) continue;
-      tied_[next[sector.number]++] = warp->target_number;
-      tied_[next[warp->target_number]++] = sector.number;
-    }
+  for (const Warp& warp : warps) {
+    tied_[next[warp.from]++] = warp.to;
+    tied_[next[warp.to]++] = warp.from;
   }
 
   // Each sector's ties once: the game may list a warp twice, and a warp back
