@@ -15,6 +15,14 @@ constexpr std::size_t USUAL_LINE = 160;
 
 std::string plain(std::uint16_t number) { return std::to_string(number); }
 
+// "No " + `what` + " is within reach of sector " + `from`: nothing found.
+std::string none_within_reach(std::string_view what, std::uint16_t from) {
+  std::string line = "No ";
+  line += what;
+  line += " is within reach of sector " + plain(from) + ".\n";
+  return line;
+}
+
 // The distance column: right-aligned in five columns, then two blanks.
 void append_column(std::string& text, std::string_view distance) {
   if (distance.size() < 5) text.append(5 - distance.size(), ' ');
@@ -123,20 +131,17 @@ std::string no_port_message(std::string_view letters, std::uint16_t from) {
 }
 
 std::string no_pair_message(std::uint16_t from) {
-  return "No known trade pair is within reach of sector " + plain(from) + ".\n";
+  return none_within_reach("known trade pair", from);
 }
 
 std::string no_unexplored_message(std::uint16_t from) {
-  return "No unexplored sector is within reach of sector " + plain(from) + ".\n";
+  return none_within_reach("unexplored sector", from);
 }
 
-std::string no_dead_end_message(std::uint16_t from) {
-  return "No dead end is within reach of sector " + plain(from) + ".\n";
-}
+std::string no_dead_end_message(std::uint16_t from) { return none_within_reach("dead end", from); }
 
 std::string no_bubble_message(std::uint32_t most, std::uint16_t from) {
-  return "No bubble of at most " + std::to_string(most) + " sectors is within reach of sector " +
-         plain(from) + ".\n";
+  return none_within_reach("bubble of at most " + std::to_string(most) + " sectors", from);
 }
 
 std::string no_back_door_message(std::uint16_t sector) {

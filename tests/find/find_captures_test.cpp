@@ -9,6 +9,7 @@
 #include "find/find_command.h"
 #include "find_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_helpers.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
@@ -25,18 +26,12 @@ struct Asked {
 };
 
 CommandRun find_with(const std::vector<std::string>& words) {
-  std::vector<const char*> args = {"korvaxen-find"};
-  for (const std::string& word : words) args.push_back(word.c_str());
-  return find_command(args);
+  return run_command(find_command, "korvaxen-find", words);
 }
 
 void expect_answers(const std::vector<Asked>& cases) {
   for (const Asked& c : cases) {
-    CommandRun run = find_with(c.args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(run.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, run.output)) << words;
-    EXPECT_TRUE(same_bytes(c.messages, run.messages)) << words;
+    expect_run(find_with(c.args), c.status, c.output, c.messages, testing::PrintToString(c.args));
   }
 }
 

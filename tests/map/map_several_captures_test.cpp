@@ -9,15 +9,14 @@
 
 #include "map/map_command.h"
 #include "support/bytes_diff.h"
+#include "support/command_helpers.h"
 
 namespace {
 
 const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
 
 CommandRun map_with(const std::vector<std::string>& words) {
-  std::vector<const char*> args = {"korvaxen-map"};
-  for (const std::string& word : words) args.push_back(word.c_str());
-  return map_command(args);
+  return run_command(map_command, "korvaxen-map", words);
 }
 
 TEST(MapCapturesTest, TwoHalvesOfTheSampleAreTheSamplesMap) {

@@ -141,6 +141,42 @@ std::size_t reading_allocations(Read read) {
   return alloc_hook::count();
 }
 
+// Runs `read` into a new store with the `nth` allocation refused (and,
+// `for_good`, every one after it), for every nth to a little beyond `total`,
+// since the threads change which allocation is the nth: each run leaves a
+// consistent store, `expected` (describe_store) or std::bad_alloc, and
+// nothing allocated. Returns how many raised std::bad_alloc.
+template <class Read>
+std::size_t refused_runs(Read read, std::size_t total, bool for_good, const std::string& expected) {
+  std::size_t blocks_before = alloc_hook::live_blocks();
+  std::size_t out_of_memory = 0;
+  for (std::size_t nth = 1; nth <= total + 20; ++nth) {
+    {
+      SectorStore store;
+      if (for_good) {
+        alloc_hook::fail_from(nth);
+      } else {
+        alloc_hook::fail_nth(nth);
+      }
+      bool failed = false;
+      try {
+        read(store);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      alloc_hook::fail_nth(0);
+      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+      if (failed) {
+        ++out_of_memory;
+      } else {
+        EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
+      }
+    }
+    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+  }
+  return out_of_memory;
+}
+
 // The allocations of the reading's own room (the loader, the reader's room,
 // and for a large capture the chunks, the hand-offs, the threads) for a
 // capture of `size` bytes: those of reading a capture of that size with
@@ -380,31 +416,7 @@ TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
   ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
 
   for (bool for_good : {false, true}) {
-    std::size_t out_of_memory = 0;
-    for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-      {
-        SectorStore store;
-        if (for_good) {
-          alloc_hook::fail_from(nth);
-        } else {
-          alloc_hook::fail_nth(nth);
-        }
-        bool failed = false;
-        try {
-          read(store);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-        alloc_hook::fail_nth(0);
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-        if (failed) {
-          ++out_of_memory;
-        } else {
-          EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
-        }
-      }
-      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
-    }
+    std::size_t out_of_memory = refused_runs(read, total, for_good, expected);
     if (for_good) {
       EXPECT_GE(out_of_memory, total / 2);
     } else {
@@ -451,30 +463,8 @@ TEST(SeveralCapturesAllocationFailureTest, OneRefusedReadsThemAgainOrIsOutOfMemo
       rewind_input();
       scan_captures(store, *paths);
     };
-    std::size_t blocks_before = alloc_hook::live_blocks();
     std::size_t total = reading_allocations(read);
-    std::size_t out_of_memory = 0;
-    for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-      {
-        SectorStore store;
-        rewind_input();
-        alloc_hook::fail_nth(nth);
-        bool failed = false;
-        try {
-          scan_captures(store, *paths);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-        alloc_hook::fail_nth(0);
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-        if (failed) {
-          ++out_of_memory;
-        } else {
-          EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
-        }
-      }
-      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
-    }
+    std::size_t out_of_memory = refused_runs(read, total, false, expected);
     // The first capture is read plainly, where a refusal is Out of memory.
     std::size_t before_second = first_reading + 2 * files.size();
     if (paths == &files) {

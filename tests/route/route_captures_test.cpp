@@ -9,14 +9,9 @@
 #include "route/route_command.h"
 #include "route_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_helpers.h"
 
 namespace {
-
-CommandRun route_with(const std::vector<std::string>& words) {
-  std::vector<const char*> args = {"korvaxen-route"};
-  for (const std::string& word : words) args.push_back(word.c_str());
-  return route_command(args);
-}
 
 TEST(RouteCapturesTest, ARouteThatOnlyBothCapturesKnow) {
   TempDir dir;
@@ -51,11 +46,8 @@ TEST(RouteCapturesTest, ARouteThatOnlyBothCapturesKnow) {
            route_usage()},
   };
   for (const Case& c : cases) {
-    CommandRun run = route_with(c.words);
-    std::string words = testing::PrintToString(c.words);
-    EXPECT_EQ(run.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, run.output)) << words;
-    EXPECT_TRUE(same_bytes(c.messages, run.messages)) << words;
+    expect_run(run_command(route_command, "korvaxen-route", c.words), c.status, c.output,
+               c.messages, testing::PrintToString(c.words));
   }
 }
 
