@@ -66,9 +66,10 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
   # its paragraphs and list items as "*" items, signed by the maintainer.
-  # A heading "## VERSION (unreleased)" opens an entry of the distribution
-  # UNRELEASED, dated when the build is configured, if it names the version
-  # being built; the package of an earlier version leaves it out.
+  # A heading "## [VERSION] - unreleased" (or "## VERSION (unreleased)")
+  # opens an entry of the distribution UNRELEASED, dated when the build is
+  # configured, if it names the version being built; the package of an
+  # earlier version leaves it out.
   set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
   find_program(KORVAXEN_AWK awk REQUIRED)
   set(changelog_to_debian [=[
@@ -90,9 +91,11 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
       open_entry(entry_version, "unstable", $4)
       next
     }
-    /^## [0-9.]+ \(unreleased\)$/ {
+    /^## [0-9.]+ \(unreleased\)$/ || /^## \[[0-9.]+\] - unreleased$/ {
       close_entry()
-      if ($2 == version) open_entry(version, "UNRELEASED", "")
+      entry_version = $2
+      gsub(/[][]/, "", entry_version)
+      if (entry_version == version) open_entry(version, "UNRELEASED", "")
       next
     }
     !open || /^$/ { next }
