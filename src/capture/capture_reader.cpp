@@ -4,6 +4,7 @@
 
 #include "parallel/parallel_reader.h"
 #include "plain_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "block_scan.h"
 #include "line_reader.h"
+#include "platform/messages.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 
@@ -12,15 +13,6 @@ namespace {
 constexpr std::size_t APPLY_BATCH = std::size_t{64} << 10;
 
 }  // namespace
-
-std::string capture_error_message(std::string_view action, std::string_view path) {
-  std::string message = "\n\nError - Cannot ";
-  message += action;
-  message += " file \"";
-  message += path;
-  message += "\"!\n\n";
-  return message;
-}
 
 void read_capture(ByteSource& source, SectorStore& store) {
   // Declared first, it finishes the store last, also when an exception

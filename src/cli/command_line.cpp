@@ -9,6 +9,7 @@
 
 #include "capture/capture_reader.h"
 #include "cli/operands.h"
+#include "platform/messages.h"
 
 struct CommandLine::Parser {
   CLI::App app;
@@ -193,7 +194,7 @@ CommandRun CommandLine::run(std::span<const char* const> args, const CommandBody
   } catch (const CaptureError& failure) {
     return {STATUS_FAILED, "", failure.what()};
   } catch (const std::bad_alloc&) {
-    return {STATUS_FAILED, "", "\nOut of memory\n"};
+    return {STATUS_FAILED, "", std::string(OUT_OF_MEMORY_MESSAGE)};
   }
 }
 

@@ -13,6 +13,7 @@
 #include "map_options.h"
 #include "map_render.h"
 #include "neighbourhood.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -86,7 +87,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
     case platform::ChildResult::Outcome::FAILED:
       // DrawError's what() names the step that failed.
       if (drawn.message == "lay out") {
-        return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+        return {STATUS_FAILED, "", lay_out_map_message(path)};
       }
       break;
     case platform::ChildResult::Outcome::DIED:
@@ -95,7 +96,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
       // cannot be told, and the drawing covers both.
       break;
   }
-  return {STATUS_FAILED, "", file_failure_message("draw map", path)};
+  return {STATUS_FAILED, "", draw_map_message(path)};
 }
 
 // Writes the map of `graph` into the file `path` in `format`.

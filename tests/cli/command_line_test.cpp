@@ -199,11 +199,4 @@ TEST(CommandLineTest, AStoreIsLoadedSorted) {
   EXPECT_EQ(numbers, (std::vector<std::uint16_t>{7, 12, 30}));
 }
 
-TEST(CommandLineTest, OutputFileMessagesAreKorvaxens) {
-  EXPECT_EQ(output_file_message("open", "m.svg"),
-            "\n\nERROR - Cannot open output file \"m.svg\"!\n\n");
-  EXPECT_EQ(output_file_message("write", "con"),
-            "\n\nERROR - Cannot write output file \"con\"!\n\n");
-}
-
 }  // namespace

@@ -11,6 +11,7 @@
 #include "parallel/chunk.h"
 #include "parallel/chunk_reader.h"
 #include "plain_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "store/sector_loader.h"
 

@@ -42,14 +42,6 @@ class UsageError : public std::runtime_error {
 // turns both into their messages, status 3.
 SectorStore load_store(const std::string& path);
 
-// korvaxen's message for an output file named `name` that cannot be opened
-// (`action` "open") or written ("write"), for a run's messages with status 3.
-std::string output_file_message(std::string_view action, std::string_view name);
-
-// The same words for a file named `name` that cannot be `what` ("draw map"):
-// "Cannot draw map \"NAME\"".
-std::string file_failure_message(std::string_view what, std::string_view name);
-
 // Prints `run`: its output on the standard output, checked to the last
 // flush, then its messages on the standard error. Returns its status, or 3
 // when the output could not be written, after korvaxen's message for the

@@ -1,0 +1,37 @@
+#include "platform/messages.h"
+
+namespace {
+
+// "\n\nERROR - Cannot WHAT \"NAME\"!\n\n", the form of every message about an
+// output file.
+std::string cannot_message(std::string_view what, std::string_view name) {
+  std::string message = "\n\nERROR - Cannot ";
+  message += what;
+  message += " \"";
+  message += name;
+  message += "\"!\n\n";
+  return message;
+}
+
+}  // namespace
+
+std::string capture_error_message(std::string_view action, std::string_view path) {
+  // The capture's own form, older than the output file's: "Error", and the
+  // word "file" after the action.
+  std::string message = "\n\nError - Cannot ";
+  message += action;
+  message += " file \"";
+  message += path;
+  message += "\"!\n\n";
+  return message;
+}
+
+std::string output_file_message(std::string_view action, std::string_view name) {
+  return cannot_message(std::string(action) + " output file", name);
+}
+
+std::string lay_out_map_message(std::string_view path) {
+  return cannot_message("lay out map", path);
+}
+
+std::string draw_map_message(std::string_view path) { return cannot_message("draw map", path); }
