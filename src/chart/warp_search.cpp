@@ -29,18 +29,11 @@ std::vector<std::uint16_t> WarpReach::nearest_first() const {
 }
 
 std::vector<std::uint16_t> WarpReach::nearest_first(std::span<const std::uint16_t> numbers) const {
-  // A counting sort by distance: each distance's sectors come out in the
-  // order they went in. The last sector reached is the farthest.
-  std::vector<std::size_t> next_of_distance(distance_[reached_.back()] + 2, 0);
-  for (std::uint16_t number : numbers) {
-    assert(reaches(number));
-    ++next_of_distance[distance_[number] + 1];
-  }
-  for (std::size_t d = 1; d < next_of_distance.size(); ++d) {
-    next_of_distance[d] += next_of_distance[d - 1];
-  }
-  std::vector<std::uint16_t> sorted(numbers.size());
-  for (std::uint16_t number : numbers) sorted[next_of_distance[distance_[number]]++] = number;
+  std::vector<std::uint16_t> sorted(numbers.begin(), numbers.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [this](std::uint16_t a, std::uint16_t b) {
+    assert(reaches(a) && reaches(b));
+    return distance_[a] < distance_[b];
+  });
   return sorted;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "chart/neighbourhood.h"
 #include "chart/route_finder.h"
 #include "cli/ascii.h"
 #include "cli/operands.h"
@@ -12,7 +13,6 @@
 #include "map_graph.h"
 #include "map_options.h"
 #include "map_render.h"
-#include "neighbourhood.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
@@ -169,10 +169,7 @@ std::optional<MapFormat> map_format(std::string_view name) {
 CommandRun map_command(std::span<const char* const> args) {
   CommandLine line(MAP_PROGRAM);
   MapOptionWords words;
-  line.numbers("--around", words.around, {1, 65535});
-  line.numbers("--route", words.route, {1, 65535}, 2);
-  line.numbers("--within", words.within, {1, MOST_WITHIN});
-  words.avoid.declare(line);
+  words.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
     require_operands(operands, 2, "a capture and a map");
     const std::string& path = operands[1];
