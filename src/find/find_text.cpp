@@ -112,11 +112,8 @@ std::string no_unexplored_message(std::uint16_t from) {
 }
 
 std::string find_usage() {
-  std::string text = "Usage: korvaxen-find ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <question> <from>\n"
-      "\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-find ", " <capture> <question> <from>\n",
       "  Answers <question> from sector <from> over the known warps of\n"
       "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
       "  pair found, one line each, nearest first, each with the number of\n"
@@ -129,12 +126,6 @@ std::string find_usage() {
       "  pairs            the pairs of ports with warps both ways where each\n"
       "                   sells what the other buys\n"
       "  unexplored       the sectors never displayed that a known warp leads to\n"
-      "\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
-      "  <from> and the sectors found are never avoided. -- ends the options.\n";
-  return text;
+      "\n",
+      "  <from> and the sectors found are never avoided. -- ends the options.\n");
 }

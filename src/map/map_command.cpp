@@ -126,13 +126,10 @@ CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat f
 }  // namespace
 
 std::string map_usage() {
-  std::string text =
+  return AvoidOptions::usage(
       "Usage: korvaxen-map [--around N] [--route A B] [--within K]\n"
-      "                    ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <map>\n"
-      "\n"
+      "                    ",
+      " <capture> <map>\n",
       "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
       "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
       "  the sectors near it, or both. The ending of <map> chooses the format:\n"
@@ -143,15 +140,9 @@ std::string map_usage() {
       "                   warp counted whichever way it leads\n"
       "  --route A B      draw the route from A to B that korvaxen-route finds,\n"
       "                   highlighted, and the sectors at most K warps from it\n"
-      "  --within K       K, from 1 to 50 (default 2)\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
+      "  --within K       K, from 1 to 50 (default 2)\n",
       "  --within needs --around or --route; --safe and --avoid need --route,\n"
-      "  and the route avoids what they name. -- ends the options.\n";
-  return text;
+      "  and the route avoids what they name. -- ends the options.\n");
 }
 
 std::optional<MapFormat> map_format(std::string_view name) {

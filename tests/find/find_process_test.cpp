@@ -36,10 +36,7 @@ TEST(FindProcessTest, ResultsAndMessagesGoToTheirOwnStreamsWithTheStatus) {
        "",
        "korvaxen-find: 3 arguments are needed, a capture, pairs and a sector number; 2 given.\n\n" +
            find_usage()},
-      {{"/no/such.cap", "pairs", "1"},
-       3,
-       "",
-       "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
+      {{"/no/such.cap", "pairs", "1"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

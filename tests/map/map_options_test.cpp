@@ -50,8 +50,7 @@ TEST(MapOptionsTest, WhatTheWordsAskFor) {
       {{"--route", "2", "3", "--within=7"}, "route 2 3; within 7"},
       {{"--route", "2", "3", "--around", "9"}, "around 9; route 2 3; within 2"},
       {{"--route", "2", "3", "--safe"}, "route 2 3; within 2; safe"},
-      {{"--avoid", "5,6", "--route", "2", "3", "--avoid", "5"},
-       "route 2 3; within 2; avoid 5 6 5"},
+      {{"--avoid", "5,6", "--route", "2", "3", "--avoid", "5"}, "route 2 3; within 2; avoid 5 6 5"},
       {{"--route", "3", "3"}, "route 3 3; within 2"},
   };
   for (const auto& [args, expected] : cases) {

@@ -79,8 +79,8 @@ TEST(MapProcessTest, APictureOnAFullDiskIsStatusThree) {
   ProcessResult result = run_binary(KORVAXEN_MAP_BINARY, {SAMPLE, dir.path("full.svg")});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"" + dir.path("full.svg") + "\"!\n\n",
-                         result.errors));
+  EXPECT_TRUE(same_bytes(
+      "\n\nERROR - Cannot write output file \"" + dir.path("full.svg") + "\"!\n\n", result.errors));
 }
 
 // Descriptors closed when the run starts are the null device's before the

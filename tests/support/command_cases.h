@@ -27,8 +27,7 @@ using CommandUnderTest = CommandRun (*)(std::span<const char* const> args);
 // as `capture`, and expects the case's status, output and messages; a
 // failure names the case's words.
 inline void expect_command_runs(CommandUnderTest command, std::string_view program,
-                                const std::string& capture,
-                                const std::vector<CommandCase>& cases) {
+                                const std::string& capture, const std::vector<CommandCase>& cases) {
   for (const CommandCase& c : cases) {
     std::vector<std::string> words = {std::string(program)};
     for (const std::string& arg : c.args) words.push_back(arg == "@" ? capture : arg);

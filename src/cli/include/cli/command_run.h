@@ -1,8 +1,9 @@
 // What a companion's run ends with, and the one place that prints it.
 //
-// The companions (korvaxen-route, korvaxen-map) follow the Unix habits:
-// their results go to the standard output, and every message of a status
-// other than 0 goes to the standard error. korvaxen itself, whose messages
+// Every companion (korvaxen-route, korvaxen-map, korvaxen-find and any
+// other that korvaxen_companion builds) follows the Unix habits: its results
+// go to the standard output, and every message of a status other than 0
+// goes to the standard error. korvaxen itself, whose messages
 // go to the standard output, has a run of its own (app/run.h).
 #pragma once
 
