@@ -125,6 +125,10 @@ CommandLine::CommandLine(const Companion& companion)
   // The usage text is the companion's own; unknown options are told by run().
   app.set_help_flag();
   app.allow_extras();
+  // Options begin with "--" on every system: on Windows CLI11 would also
+  // take "/safe" for --safe, and a path that begins with a slash for an
+  // unknown option.
+  app.allow_windows_style_options(false);
   app.add_option("operands", parser_->operands);
   // Asked for, they are answered before anything else is looked at: given
   // twice is no mistake.
