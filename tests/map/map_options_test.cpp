@@ -23,18 +23,25 @@ std::string asked_for(const std::vector<std::string>& args) {
   given.declare(line);
   CommandRun run = line.run(words, [&given](std::span<const std::string>) -> CommandRun {
     MapOptions options = read_map_options(given);
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on " " + string.
     std::string text;
-    if (options.around) text += "around " + std::to_string(*options.around) + "; ";
+    auto add = [&text](std::string_view word, auto number) {
+      text += word;
+      text += std::to_string(number);
+    };
+    if (options.around) {
+      add("around ", *options.around);
+      text += "; ";
+    }
     if (options.route_from) {
-      text += "route " + std::to_string(*options.route_from) + " " +
-              std::to_string(*options.route_to) + "; ";
+      add("route ", *options.route_from);
+      add(" ", *options.route_to);
+      text += "; ";
     }
-    text += "within " + std::to_string(options.within);
+    add("within ", options.within);
     if (options.avoid.safe) text += "; safe";
-    if (!options.avoid.named.empty()) {
-      text += "; avoid";
-      for (std::uint16_t number : options.avoid.named) text += " " + std::to_string(number);
-    }
+    if (!options.avoid.named.empty()) text += "; avoid";
+    for (std::uint16_t number : options.avoid.named) add(" ", number);
     return {STATUS_DONE, text, ""};
   });
   if (run.status == STATUS_DONE) return run.output;
