@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "chart/sort_by_key.h"
+
 namespace {
 
 // Every warp of the store the other way round, as one number: its target in
-// the upper 16 bits, its source in the lower. In ascending order, so the
-// warps that lead to a sector stand together.
+// the upper 16 bits, its source in the lower. In ascending order of target,
+// so the warps that lead to a sector stand together.
 std::vector<std::uint32_t> warps_back(const SectorStore& store) {
   std::vector<std::uint32_t> back;
   for (const SectorNode& node : store.sectors()) {
@@ -15,7 +17,7 @@ std::vector<std::uint32_t> warps_back(const SectorStore& store) {
       back.push_back(std::uint32_t{warp->target_number} << 16 | node.number);
     }
   }
-  std::sort(back.begin(), back.end());
+  sort_by_key(back, SECTOR_NUMBERS, [](std::uint32_t warp) { return warp >> 16; });
   return back;
 }
 
@@ -49,8 +51,11 @@ std::vector<std::uint16_t> sectors_near(const SectorStore& store,
           reach(warp->target_number);
         }
       }
+      // The first warp back to `number`: the targets are in order.
       std::uint32_t first = std::uint32_t{number} << 16;
-      for (auto at = std::lower_bound(back.begin(), back.end(), first);
+      for (auto at = std::lower_bound(
+               back.begin(), back.end(), first,
+               [](std::uint32_t warp, std::uint32_t key) { return warp >> 16 < key >> 16; });
            at != back.end() && *at >> 16 == number; ++at) {
         reach(static_cast<std::uint16_t>(*at));
       }

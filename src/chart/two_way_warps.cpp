@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "chart/sort_by_key.h"
+
 namespace {
 
 // A warp between two different sectors, as one number: the lower sector's
@@ -31,17 +33,23 @@ std::vector<TwoWayWarp> two_way_warps(const SectorStore& store) {
       }
     }
   }
-  // A warp the game listed twice is one warp.
-  std::sort(warps.begin(), warps.end());
-  warps.erase(std::unique(warps.begin(), warps.end()), warps.end());
-
-  // A pair goes both ways where its warp from the lower is followed by its
-  // warp from the higher.
+  // Filed under their lower sector, then each file in ascending order: a
+  // file holds a few warps, and the warps of one pair then stand together.
+  sort_by_key(warps, SECTOR_NUMBERS, lower_of);
   std::vector<TwoWayWarp> pairs;
-  for (std::size_t i = 1; i < warps.size(); ++i) {
-    if (from_higher(warps[i]) && warps[i] == (warps[i - 1] | 1)) {
-      pairs.push_back({lower_of(warps[i]), higher_of(warps[i])});
+  for (auto file = warps.begin(); file != warps.end();) {
+    auto next = std::find_if(file, warps.end(),
+                             [&](Warp warp) { return lower_of(warp) != lower_of(*file); });
+    std::sort(file, next);
+    // A warp the game listed twice is one warp; a pair goes both ways where
+    // its warp from the lower is followed by its warp from the higher.
+    auto end = std::unique(file, next);
+    for (auto warp = file + 1; warp < end; ++warp) {
+      if (from_higher(*warp) && *warp == (*(warp - 1) | 1)) {
+        pairs.push_back({lower_of(*warp), higher_of(*warp)});
+      }
     }
+    file = next;
   }
   return pairs;
 }

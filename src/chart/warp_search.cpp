@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "chart/sort_by_key.h"
+
 WarpReach::WarpReach(std::uint16_t start)
     : came_from_(SECTOR_NUMBERS, 0), distance_(SECTOR_NUMBERS, 0) {
   came_from_[start] = start;
@@ -29,10 +31,11 @@ std::vector<std::uint16_t> WarpReach::nearest_first() const {
 }
 
 std::vector<std::uint16_t> WarpReach::nearest_first(std::span<const std::uint16_t> numbers) const {
+  // The last sector reached is the farthest.
   std::vector<std::uint16_t> sorted(numbers.begin(), numbers.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [this](std::uint16_t a, std::uint16_t b) {
-    assert(reaches(a) && reaches(b));
-    return distance_[a] < distance_[b];
+  sort_by_key(sorted, distance_[reached_.back()] + 1, [this](std::uint16_t number) {
+    assert(reaches(number));
+    return distance_[number];
   });
   return sorted;
 }
