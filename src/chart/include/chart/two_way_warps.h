@@ -16,6 +16,6 @@ struct TwoWayWarp {
 // Every pair of two different sectors of `store` with a warp each way, once
 // however often the game listed either warp, in ascending order of `lower`,
 // then of `higher`. A warp of a sector to itself makes no pair.
-// Only reads the store.
+// Takes time in the number of warps plus 65536. Only reads the store.
 // Raises std::bad_alloc.
 std::vector<TwoWayWarp> two_way_warps(const SectorStore& store);
