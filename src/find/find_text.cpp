@@ -1,5 +1,6 @@
 #include "find_text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <vector>
@@ -88,19 +89,23 @@ std::string found_lines(const SectorStore& store, const WarpReach& reach,
   for (std::uint16_t number : numbers) wanted.set(number);
   std::string ascending;
   ascending.reserve(numbers.size() * USUAL_LINE);
-  std::vector<std::uint32_t> line_start(65536, 0);
-  std::vector<std::uint32_t> line_size(65536, 0);
+  // Where each line begins, in ascending order of number, and where the
+  // last one ends.
+  std::vector<std::uint16_t> written;
+  std::vector<std::size_t> starts;
   for (const SectorNode& sector : store.sectors()) {
     if (!wanted[sector.number]) continue;
-    std::size_t start = ascending.size();
+    written.push_back(sector.number);
+    starts.push_back(ascending.size());
     append_found_line(ascending, reach.distance(sector.number), sector.number, &sector);
-    line_start[sector.number] = static_cast<std::uint32_t>(start);
-    line_size[sector.number] = static_cast<std::uint32_t>(ascending.size() - start);
   }
+  starts.push_back(ascending.size());
   std::string lines;
   lines.reserve(ascending.size());
   for (std::uint16_t number : numbers) {
-    lines.append(ascending, line_start[number], line_size[number]);
+    auto at = static_cast<std::size_t>(std::lower_bound(written.begin(), written.end(), number) -
+                                       written.begin());
+    lines.append(ascending, starts[at], starts[at + 1] - starts[at]);
   }
   return lines;
 }
@@ -149,12 +154,9 @@ std::string no_back_door_message(std::uint16_t sector) {
 }
 
 std::string find_usage() {
-  std::string text = "Usage: korvaxen-find [--within K] [--max K] ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      "\n"
-      "                     <capture>... <question> <from>\n"
-      "\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-find [--within K] [--max K] ",
+      "\n                     <capture>... <question> <from>\n",
       "  Answers <question> from sector <from> over the known warps of the\n"
       "  captures, the saved screen text of a VOXTAN game, read in the order\n"
       "  given as one game: every sector, pair or bubble found, one line each,\n"
@@ -177,14 +179,8 @@ std::string find_usage() {
       "\n"
       "  --within K       only what is at most K warps away, K from 0 to 65535\n"
       "  --max K          bubbles of at most K sectors, K from 2 to 65535\n"
-      "                   (default 25)\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
+      "                   (default 25)\n",
       "  - reads a capture from the standard input; a capture named like a\n"
       "  question is written with its folder (./pairs). <from> and the sectors\n"
-      "  found are never avoided. -- ends the options.\n";
-  return text;
+      "  found are never avoided. -- ends the options.\n");
 }

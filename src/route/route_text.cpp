@@ -6,11 +6,8 @@
 #include "cli/avoid_options.h"
 
 std::string route_usage() {
-  std::string text = "Usage: korvaxen-route [--line] ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture>... <from> <to>\n"
-      "\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-route [--line] ", " <capture>... <from> <to>\n",
       "  Shows the shortest way over the known warps of the captures, the saved\n"
       "  screen text of a VOXTAN game, read in the order given as one game,\n"
       "  from sector <from> to sector <to>: one line per sector, with its mines,\n"
@@ -20,15 +17,9 @@ std::string route_usage() {
       "\n"
       "  --line           the route alone, on one line, as the game takes it:\n"
       "                   214 > 88 > (9999), a sector never displayed in\n"
-      "                   parentheses\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
+      "                   parentheses\n",
       "  - reads a capture from the standard input. <from> and <to> themselves\n"
-      "  are never avoided. -- ends the options.\n";
-  return text;
+      "  are never avoided. -- ends the options.\n");
 }
 
 std::string route_lines(const SectorStore& store, std::span<const std::uint16_t> route) {

@@ -13,6 +13,7 @@
 #include "capture/capture_reader.h"
 #include "line_reader.h"
 #include "parallel/parallel_reader.h"
+#include "plain_reader.h"
 #include "store/sector_batch.h"
 #include "support/bytes_diff.h"
 #include "support/capture_helpers.h"

@@ -9,7 +9,7 @@
 #include "find/find_command.h"
 #include "find_text.h"
 #include "support/bytes_diff.h"
-#include "support/command_helpers.h"
+#include "support/command_cases.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
@@ -18,21 +18,8 @@
 
 namespace {
 
-struct Asked {
-  std::vector<std::string> args;
-  int status;
-  std::string output;
-  std::string messages;
-};
-
-CommandRun find_with(const std::vector<std::string>& words) {
-  return run_command(find_command, "korvaxen-find", words);
-}
-
-void expect_answers(const std::vector<Asked>& cases) {
-  for (const Asked& c : cases) {
-    expect_run(find_with(c.args), c.status, c.output, c.messages, testing::PrintToString(c.args));
-  }
+void expect_answers(const std::vector<CommandCase>& cases) {
+  expect_command_runs(find_command, "korvaxen-find", "", cases);
 }
 
 // The capture, in two files cut where `cut` begins in it.
@@ -130,31 +117,36 @@ TEST(FindCapturesTest, TheFirstCaptureThatCannotBeReadIsTheMessage) {
 }
 
 #if KORVAXEN_POSIX_TESTS
-// find_with(`words`) with the standard input reading the file `path`.
-CommandRun find_reading(const std::string& path, const std::vector<std::string>& words) {
-  int saved = dup(STDIN_FILENO);
-  int file = open(path.c_str(), O_RDONLY);
-  EXPECT_GE(file, 0) << path;
-  dup2(file, STDIN_FILENO);
-  close(file);
-  CommandRun run = find_with(words);
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  return run;
+// expect_answers(`cases`) with the standard input reading the file `path`
+// for each.
+void expect_answers_reading(const std::string& path, const std::vector<CommandCase>& cases) {
+  for (const CommandCase& c : cases) {
+    int saved = dup(STDIN_FILENO);
+    int file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0) << path;
+    dup2(file, STDIN_FILENO);
+    close(file);
+    expect_answers({c});
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+  }
 }
 
 TEST(FindCapturesTest, DashIsTheStandardInputAnywhereInTheCaptures) {
   CutCapture game("Sector: 11\nWarps lead to: 10, 12\n");
-  CommandRun run = find_reading(game.first, {"-", game.second, "bubbles", "1"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(same_bytes(BUBBLES, run.output));
-  EXPECT_TRUE(same_bytes("", run.messages));
-  run = find_reading(game.first, {game.second, "-", "bubbles", "1"});
-  EXPECT_TRUE(same_bytes("    2  003  5 sectors: 020 021 022 023 024\n", run.output));
+  expect_answers_reading(game.first, {
+                                         {{"-", game.second, "bubbles", "1"}, 0, BUBBLES, ""},
+                                         {{game.second, "-", "bubbles", "1"},
+                                          0,
+                                          "    2  003  5 sectors: 020 021 022 023 024\n",
+                                          ""},
+                                     });
   // A file named - is written with its folder.
-  run = find_reading(game.second, {"./-", "bubbles", "1"});
-  EXPECT_EQ(run.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nError - Cannot open file \"./-\"!\n\n", run.messages));
+  expect_answers_reading(
+      game.second,
+      {
+          {{"./-", "bubbles", "1"}, 3, "", "\n\nError - Cannot open file \"./-\"!\n\n"},
+      });
 }
 #endif
 

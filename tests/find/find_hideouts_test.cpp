@@ -10,30 +10,15 @@
 #include "find/find_command.h"
 #include "find_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string HIDEOUTS = std::string(KORVAXEN_TEST_DATA) + "/hideouts.cap";
 const std::string FIND = std::string(KORVAXEN_TEST_DATA) + "/find.cap";
 
-struct FindCase {
-  std::vector<std::string> args;  // "@" stands for the capture
-  int status;
-  std::string output;    // the results
-  std::string messages;  // the messages
-};
-
-void expect_answers(const std::string& capture, const std::vector<FindCase>& cases) {
-  for (const FindCase& c : cases) {
-    std::vector<const char*> args = {"korvaxen-find"};
-    for (const std::string& arg : c.args)
-      args.push_back(arg == "@" ? capture.c_str() : arg.c_str());
-    CommandRun run = find_command(args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(run.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, run.output)) << words;
-    EXPECT_TRUE(same_bytes(c.messages, run.messages)) << words;
-  }
+void expect_answers(const std::string& capture, const std::vector<CommandCase>& cases) {
+  expect_command_runs(find_command, "korvaxen-find", capture, cases);
 }
 
 std::string usage_after(const std::string& mistake) {

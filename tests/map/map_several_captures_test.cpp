@@ -9,15 +9,11 @@
 
 #include "map/map_command.h"
 #include "support/bytes_diff.h"
-#include "support/command_helpers.h"
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string SAMPLE = std::string(KORVAXEN_EXAMPLES) + "/sample.cap";
-
-CommandRun map_with(const std::vector<std::string>& words) {
-  return run_command(map_command, "korvaxen-map", words);
-}
 
 TEST(MapCapturesTest, TwoHalvesOfTheSampleAreTheSamplesMap) {
   TempDir dir;
@@ -27,9 +23,9 @@ TEST(MapCapturesTest, TwoHalvesOfTheSampleAreTheSamplesMap) {
   ASSERT_NE(cut, std::string::npos);
   write_file(dir.path("first.cap"), whole.substr(0, cut));
   write_file(dir.path("second.cap"), whole.substr(cut));
-  CommandRun run = map_with({dir.path("first.cap"), dir.path("second.cap"), dir.path("m.dot")});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(same_bytes("", run.messages));
+  expect_command_runs(
+      map_command, "korvaxen-map", "",
+      {{{dir.path("first.cap"), dir.path("second.cap"), dir.path("m.dot")}, 0, "", ""}});
   EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/example_sample.dot"),
                          read_file(dir.path("m.dot"))));
 }
@@ -44,18 +40,19 @@ TEST(MapCapturesTest, ACaptureThatCannotBeReadLeavesNoMap) {
       {{SAMPLE, dir.path(""), missing, "--around", "214", dir.path("m.dot")}, dir.path("")},
   };
   for (const auto& [words, named] : runs) {
-    CommandRun run = map_with(words);
-    EXPECT_EQ(run.status, 3) << testing::PrintToString(words);
-    EXPECT_TRUE(same_bytes("\n\nError - Cannot open file \"" + named + "\"!\n\n", run.messages));
+    expect_command_runs(map_command, "korvaxen-map", "",
+                        {{words, 3, "", "\n\nError - Cannot open file \"" + named + "\"!\n\n"}});
     EXPECT_FALSE(std::filesystem::exists(dir.path("m.dot")));
     EXPECT_FALSE(std::filesystem::exists(dir.path("m.svg")));
   }
-  CommandRun run = map_with({"-", SAMPLE, "-", dir.path("m.dot")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(same_bytes(
-      "korvaxen-map: \"-\" is named more than once: the standard input can be read once only.\n\n" +
-          map_usage(),
-      run.messages));
+  expect_command_runs(
+      map_command, "korvaxen-map", "",
+      {{{"-", SAMPLE, "-", dir.path("m.dot")},
+        2,
+        "",
+        "korvaxen-map: \"-\" is named more than once: the standard input can be read once "
+        "only.\n\n" +
+            map_usage()}});
   EXPECT_FALSE(std::filesystem::exists(dir.path("m.dot")));
 }
 

@@ -9,7 +9,7 @@
 #include "route/route_command.h"
 #include "route_text.h"
 #include "support/bytes_diff.h"
-#include "support/command_helpers.h"
+#include "support/command_cases.h"
 
 namespace {
 
@@ -19,36 +19,29 @@ TEST(RouteCapturesTest, ARouteThatOnlyBothCapturesKnow) {
   // 60 was never displayed in routes.cap; here it is, with a warp on.
   write_file(dir.path("later.cap"), "Sector: 60\r\nWarps lead to: 61\r\n\r\n");
   const std::string later = dir.path("later.cap");
-  struct Case {
-    std::vector<std::string> words;
-    int status;
-    std::string output;
-    std::string messages;
-  };
-  const Case cases[] = {
-      {{routes, later, "10", "61"},
-       0,
-       "010    port: Alder Post, Class 2 (BSB)\n040\n060\n061    unexplored\n3 warps from 10 to "
-       "61\n",
-       ""},
-      {{routes, later, "--line", "10", "61"}, 0, "10 > 40 > 60 > (61)\n", ""},
-      {{later, routes, "--line", "10", "61"}, 0, "10 > 40 > 60 > (61)\n", ""},
-      {{routes, "--line", "10", "61"},
-       1,
-       "",
-       "No known route from 10 to 61: sector 61 has never been displayed, and no known warp "
-       "leads to it.\n"},
-      {{"10", "61"},
-       2,
-       "",
-       "korvaxen-route: at least 3 arguments are needed, a capture and two sector numbers; 2 "
-       "given.\n\n" +
-           route_usage()},
-  };
-  for (const Case& c : cases) {
-    expect_run(run_command(route_command, "korvaxen-route", c.words), c.status, c.output,
-               c.messages, testing::PrintToString(c.words));
-  }
+  expect_command_runs(
+      route_command, "korvaxen-route", "",
+      {
+          {{routes, later, "10", "61"},
+           0,
+           "010    port: Alder Post, Class 2 (BSB)\n040\n060\n061    unexplored\n3 warps from 10 "
+           "to "
+           "61\n",
+           ""},
+          {{routes, later, "--line", "10", "61"}, 0, "10 > 40 > 60 > (61)\n", ""},
+          {{later, routes, "--line", "10", "61"}, 0, "10 > 40 > 60 > (61)\n", ""},
+          {{routes, "--line", "10", "61"},
+           1,
+           "",
+           "No known route from 10 to 61: sector 61 has never been displayed, and no known warp "
+           "leads to it.\n"},
+          {{"10", "61"},
+           2,
+           "",
+           "korvaxen-route: at least 3 arguments are needed, a capture and two sector numbers; 2 "
+           "given.\n\n" +
+               route_usage()},
+      });
 }
 
 }  // namespace
