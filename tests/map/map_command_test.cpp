@@ -191,7 +191,7 @@ TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   cases.push_back({{}, 2, "", usage_after(count + "0 given.")});
   cases.push_back({{"@"}, 2, "", usage_after(count + "1 given.")});
   // Every word before the map is a capture.
-  cases.push_back({{"@", dir.path("a.svg"), dir.path("b.svg")},
+  cases.push_back({{"@", dir.path("a.svg"), dir.path("b.dot")},
                    3,
                    "",
                    "\n\nError - Cannot open file \"" + dir.path("a.svg") + "\"!\n\n"});

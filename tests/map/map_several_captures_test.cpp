@@ -36,14 +36,14 @@ TEST(MapCapturesTest, ACaptureThatCannotBeReadLeavesNoMap) {
   // The words, and the capture named: the first that cannot be opened.
   const std::pair<std::vector<std::string>, std::string> runs[] = {
       {{SAMPLE, missing, dir.path("m.dot")}, missing},
-      {{missing, SAMPLE, dir.path("m.svg")}, missing},
+      {{missing, SAMPLE, dir.path("n.dot")}, missing},
       {{SAMPLE, dir.path(""), missing, "--around", "214", dir.path("m.dot")}, dir.path("")},
   };
   for (const auto& [words, named] : runs) {
     expect_command_runs(map_command, "korvaxen-map", "",
                         {{words, 3, "", "\n\nError - Cannot open file \"" + named + "\"!\n\n"}});
     EXPECT_FALSE(std::filesystem::exists(dir.path("m.dot")));
-    EXPECT_FALSE(std::filesystem::exists(dir.path("m.svg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("n.dot")));
   }
   expect_command_runs(
       map_command, "korvaxen-map", "",
