@@ -365,44 +365,23 @@ Context start_graphviz(std::optional<std::string_view> format) {
   return context;
 }
 
-// A map laid out. Of a small map, the picture's graph as neato laid it out,
-// ready to be drawn; of a large one the sectors' places alone, which the
-// picture's graph pins. `centres` is either's, one per sector in the order
-// of map.sectors, in points.
+// A map laid out. Of a small map whose sectors lines all join, the
+// picture's graph as neato laid it out, ready to be drawn; of any other the
+// sectors' places alone, which the picture's graph pins. `centres` is
+// either's, one per sector in the order of map.sectors, in points.
 struct LaidOut {
-  Graph graph;                     // of a small map
+  Graph graph;                     // of a small map laid out by neato
   std::unique_ptr<Layout> layout;  // of `graph`, freed before it
   std::vector<MapPoint> centres;
 };
 
-// The one layout of the picture and of lay_out_map. A small map is laid out
-// by neato with its look, which sets the circles' sizes that neato keeps
-// apart; `bitmap` sets the picture's size limit before that, as Graphviz
-// reads it when it lays out (where the sectors go does not depend on it).
-// Of a large map sfdp only places the sectors that lines join, they are
-// spread here, and the sectors without any warp are set beside them.
-LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progress, bool bitmap) {
+// A small map laid out by neato with its look, which sets the circles'
+// sizes that neato keeps apart; `bitmap` sets the picture's size limit
+// before that, as Graphviz reads it when it lays out (where the sectors go
+// does not depend on it).
+LaidOut lay_out_with_neato(GVC_t* context, const MapGraph& map, const ProgressLines& progress,
+                           bool bitmap) {
   LaidOut laid;
-  if (layout_engine(map) == "sfdp") {
-    std::vector<bool> joined = joined_sectors(map);
-    std::vector<MapPoint> placed;
-    if (std::find(joined.begin(), joined.end(), true) != joined.end()) {
-      placed = place_with_sfdp(context, map, joined, progress);
-    }
-    {
-      ProgressTicker spreading("spreading " + std::to_string(placed.size()) + " sectors",
-                               std::nullopt, progress);
-      spread_circles(placed, SECTOR_SPACING, [&] { spreading.check(); });
-    }
-    std::vector<MapPoint> beside(map.sectors.size() - placed.size());
-    place_beside(placed, beside, SECTOR_SPACING);
-    laid.centres.reserve(map.sectors.size());
-    auto next_placed = placed.begin();
-    auto next_beside = beside.begin();
-    for (bool is_joined : joined)
-      laid.centres.push_back(is_joined ? *next_placed++ : *next_beside++);
-    return laid;
-  }
   laid.graph = build_graph(map, nullptr);
   Agraph_t* g = laid.graph.get();
   if (bitmap) set_size_limit(g, BITMAP_INCHES);
@@ -419,6 +398,63 @@ LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progre
     Agnode_t* node = agnode(g, text(name), 0);
     laid.centres.push_back({ND_coord(node).x, ND_coord(node).y});
   }
+  return laid;
+}
+
+// The sectors of `map` that `joined` marks and their lines.
+MapGraph joined_part(const MapGraph& map, const std::vector<bool>& joined) {
+  MapGraph part = map;
+  part.sectors.clear();
+  std::vector<bool> kept(SECTOR_NUMBERS, false);
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    if (!joined[i]) continue;
+    part.sectors.push_back(map.sectors[i]);
+    kept[map.sectors[i].number] = true;
+  }
+  // What is left out of the lines: the loops of the sectors left out.
+  std::erase_if(part.edges, [&](const MapEdge& edge) { return !kept[edge.from]; });
+  return part;
+}
+
+// Every sector's centre: `placed` for the sectors that `joined` marks, in
+// order, and columns beside them for the rest.
+std::vector<MapPoint> with_the_rest_beside(const std::vector<bool>& joined,
+                                           const std::vector<MapPoint>& placed) {
+  std::vector<MapPoint> beside(joined.size() - placed.size());
+  place_beside(placed, beside, SECTOR_SPACING);
+  std::vector<MapPoint> centres;
+  centres.reserve(joined.size());
+  auto next_placed = placed.begin();
+  auto next_beside = beside.begin();
+  for (bool is_joined : joined) centres.push_back(is_joined ? *next_placed++ : *next_beside++);
+  return centres;
+}
+
+// The one layout of the picture and of lay_out_map. Of a large map sfdp only
+// places the sectors that lines join and they are spread here; of a small
+// one neato lays them out. The sectors without any warp stand beside them.
+LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progress, bool bitmap) {
+  std::vector<bool> joined = joined_sectors(map);
+  bool any_joined = std::find(joined.begin(), joined.end(), true) != joined.end();
+  LaidOut laid;
+  if (layout_engine(map) == "sfdp") {
+    std::vector<MapPoint> placed;
+    if (any_joined) placed = place_with_sfdp(context, map, joined, progress);
+    {
+      ProgressTicker spreading("spreading " + std::to_string(placed.size()) + " sectors",
+                               std::nullopt, progress);
+      spread_circles(placed, SECTOR_SPACING, [&] { spreading.check(); });
+    }
+    laid.centres = with_the_rest_beside(joined, placed);
+    return laid;
+  }
+  if (std::find(joined.begin(), joined.end(), false) == joined.end()) {
+    return lay_out_with_neato(context, map, progress, bitmap);
+  }
+  std::vector<MapPoint> placed;
+  if (any_joined)
+    placed = lay_out_with_neato(context, joined_part(map, joined), progress, false).centres;
+  laid.centres = with_the_rest_beside(joined, placed);
   return laid;
 }
 
@@ -445,9 +481,9 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
   std::unique_ptr<Layout> pinned_layout;
   Agraph_t* graph = laid.graph.get();
   if (!graph) {
-    // A large map: Graphviz draws the sectors where they were spread. The
-    // picture's graph, with every sector's look, and the straight lines that
-    // the engine draws between the pinned sectors are part of the drawing's
+    // Graphviz draws the sectors where the layout put them. The picture's
+    // graph, with every sector's look, and the straight lines that the
+    // engine draws between the pinned sectors are part of the drawing's
     // time.
     BitmapSize bitmap = bitmap_size(map, laid.centres);
     ticker =

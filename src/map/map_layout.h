@@ -1,9 +1,9 @@
 // Where a large map's sectors go: the geometry of the picture.
 //
-// Of a large map Graphviz's sfdp only places the sectors that lines join;
-// the program moves their circles apart (spread_circles), sets the sectors
-// without any warp beside them (place_beside) and chooses the size of a
-// bitmap from where they all stand (bitmap_size). The drawing with Graphviz
+// Graphviz places the sectors that lines join (of a large map sfdp, whose
+// circles the program then moves apart: spread_circles); the program sets
+// the sectors without any warp beside them (place_beside) and chooses the
+// size of a large map's bitmap from where they all stand (bitmap_size). The drawing with Graphviz
 // (graphviz_render.cpp) uses them; the look is map_style.h's.
 #pragma once
 
