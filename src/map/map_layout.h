@@ -1,10 +1,11 @@
-// Where a large map's sectors go: the geometry of the picture.
+// Where a map's sectors go: the geometry of the picture.
 //
 // Graphviz places the sectors that lines join (of a large map sfdp, whose
 // circles the program then moves apart: spread_circles); the program sets
 // the sectors without any warp beside them (place_beside) and chooses the
-// size of a large map's bitmap from where they all stand (bitmap_size). The drawing with Graphviz
-// (graphviz_render.cpp) uses them; the look is map_style.h's.
+// size of a large map's bitmap from where they all stand (bitmap_size).
+// The drawing with Graphviz (graphviz_render.cpp) uses them; the look is
+// map_style.h's.
 #pragma once
 
 #include <functional>
