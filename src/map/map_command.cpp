@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -101,6 +102,9 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
   return {STATUS_FAILED, "", draw_map_message(path)};
 }
 
+// The size from which writing a map's file tells its progress.
+constexpr std::size_t LARGE_MAP_BYTES = std::size_t{32} << 20;
+
 // Writes the map of `graph` into the file `path` in `format`.
 CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat format) {
   std::string bytes;
@@ -117,8 +121,11 @@ CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat f
   std::optional<platform::OutputFile> file =
       platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
   if (!file) return {STATUS_FAILED, "", output_file_message("open", path)};
-  // A full universe's SVG picture is hundreds of megabytes.
-  ProgressTicker writing("writing " + path);
+  // A full universe's SVG picture is hundreds of megabytes, which take
+  // about a second to write; a map of less than a tenth of that is written
+  // well within one, without a ticker's thread.
+  std::optional<ProgressTicker> writing;
+  if (bytes.size() >= LARGE_MAP_BYTES) writing.emplace("writing " + path);
   // A write that failed is not committed: the new file goes, the old stays.
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
   if (!written || !file->commit()) {

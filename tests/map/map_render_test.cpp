@@ -46,6 +46,7 @@ std::string lone_sectors(int first, int count) {
 }
 
 TEST(LayOutMapTest, ThePictureDrawsEverySectorWhereTheLayoutPutsIt) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   struct Case {
     const char* name;
     int sectors;
@@ -80,6 +81,7 @@ TEST(LayOutMapTest, ThePictureDrawsEverySectorWhereTheLayoutPutsIt) {
 // right, level with its middle; a large one's whole picture no more than a
 // tenth larger than what it holds.
 TEST(LayOutMapTest, SectorsWithoutWarpsStandBesideTheRestNotAroundIt) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   struct Case {
     const char* name;
     int ring;
@@ -142,6 +144,7 @@ TEST(LayOutMapTest, SectorsWithoutWarpsStandBesideTheRestNotAroundIt) {
 // it, the spreading says so after each of its passes. (The steps in
 // Graphviz tick on their own thread, which this clock never wakes.)
 TEST(LayOutMapTest, TheSpreadingHasItsProgressLines) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   MapGraph graph =
       describe_map(store_from(ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100)));
   StepClock clock;

@@ -41,6 +41,7 @@ std::string ours(double value) {
 }
 
 TEST(SvgNumberTest, ANumberIsSpelledAsGraphvizSpellsIt) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   const std::pair<double, const char*> cases[] = {
       {0, "0"},
       {-0.0, "0"},
@@ -72,6 +73,7 @@ TEST(SvgNumberTest, ANumberIsSpelledAsGraphvizSpellsIt) {
 
 // Coordinates as a picture has them, in every range and at every rounding.
 TEST(SvgNumberTest, EveryCoordinateOfAPictureMatches) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   std::uint64_t state = 7;
   for (int i = 0; i < 200000; ++i) {
     state = state * 6364136223846793005u + 1442695040888963407u;
@@ -83,10 +85,12 @@ TEST(SvgNumberTest, EveryCoordinateOfAPictureMatches) {
   }
 }
 
+#if KORVAXEN_POSIX_TESTS
 // The program draws its SVG pictures with its own writer of their numbers;
 // a picture drawn here, in a process without it, has Graphviz's. They are
 // the same bytes.
 TEST(SvgNumberTest, TheProgramsPictureIsGraphvizsOwn) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   const std::pair<const char*, std::string> maps[] = {
       {"the sample, laid out by neato", read_file(std::string(KORVAXEN_EXAMPLES) + "/sample.cap")},
       {"a large map, placed by sfdp", ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100)},
@@ -100,5 +104,7 @@ TEST(SvgNumberTest, TheProgramsPictureIsGraphvizsOwn) {
     EXPECT_TRUE(same_bytes(std::string(here.bytes()), read_file(dir.path("map.svg")))) << name;
   }
 }
+
+#endif
 
 }  // namespace
