@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphviz_child.h"
 #include "map_captures.h"
 #include "map_style.h"
 #include "support/capture_helpers.h"
@@ -60,9 +61,9 @@ TEST(LayOutMapTest, ThePictureDrawsEverySectorWhereTheLayoutPutsIt) {
   for (const Case& c : cases) {
     MapGraph graph =
         describe_map(store_from(ring_capture(c.sectors) + lone_sectors(c.sectors, c.lone)));
-    std::vector<MapPoint> laid = lay_out_map(graph, nullptr);
+    std::vector<MapPoint> laid = laid_out_in_child(graph);
     ASSERT_EQ(laid.size(), graph.sectors.size()) << c.name;
-    std::map<std::string, MapPoint> drawn = svg_centres(draw_map(graph, "svg", nullptr).bytes());
+    std::map<std::string, MapPoint> drawn = svg_centres(drawn_in_child(graph, "svg"));
     ASSERT_EQ(drawn.size(), graph.sectors.size()) << c.name;
     // The picture is moved as a whole to its margin: the sectors' places
     // relative to the first one's are the layout's, to the picture's two
@@ -93,7 +94,7 @@ TEST(LayOutMapTest, SectorsWithoutWarpsStandBesideTheRestNotAroundIt) {
   };
   for (const Case& c : cases) {
     MapGraph graph = describe_map(store_from(ring_capture(c.ring) + lone_sectors(c.ring, c.lone)));
-    std::vector<MapPoint> laid = lay_out_map(graph, nullptr);
+    std::vector<MapPoint> laid = laid_out_in_child(graph);
     ASSERT_EQ(laid.size(), graph.sectors.size()) << c.name;
     const auto ring = static_cast<std::size_t>(c.ring);
     MapPoint low = laid[0];
@@ -147,10 +148,19 @@ TEST(LayOutMapTest, TheSpreadingHasItsProgressLines) {
   if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   MapGraph graph =
       describe_map(store_from(ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100)));
-  StepClock clock;
-  TickerLines said;
-  lay_out_map(graph, said.on(clock));
-  std::vector<std::string> lines = said.taken();
+  // The lines, each ended by its line feed, as the child heard them.
+  std::string heard = in_child([&] {
+    StepClock clock;
+    TickerLines said;
+    lay_out_map(graph, said.on(clock));
+    std::string all;
+    for (const std::string& line : said.taken()) all += line;
+    return all;
+  });
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = heard.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(heard.substr(at, end + 1 - at));
+  }
   ASSERT_GE(lines.size(), 2u);
   const std::string step = "korvaxen-map: spreading 600 sectors: ";
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {

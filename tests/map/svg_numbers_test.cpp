@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "graphviz_child.h"
 #include "map_captures.h"
 #include "map_render.h"
 #include "map_style.h"
@@ -100,8 +101,8 @@ TEST(SvgNumberTest, TheProgramsPictureIsGraphvizsOwn) {
     write_file(dir.path("map.cap"), capture);
     ProcessResult run = run_binary(KORVAXEN_MAP_BINARY, {dir.path("map.cap"), dir.path("map.svg")});
     ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
-    Picture here = draw_map(describe_map(store_from(capture)), "svg", nullptr);
-    EXPECT_TRUE(same_bytes(std::string(here.bytes()), read_file(dir.path("map.svg")))) << name;
+    std::string here = drawn_in_child(describe_map(store_from(capture)), "svg");
+    EXPECT_TRUE(same_bytes(here, read_file(dir.path("map.svg")))) << name;
   }
 }
 
