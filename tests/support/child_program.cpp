@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args,
                            const std::function<void()>& prepare, const std::string& folder) {
@@ -62,6 +64,18 @@ void become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
   if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
     _exit(127);
   }
+}
+
+std::string reachable_copy(const std::string& program, const TempDir& dir) {
+  std::string folder = dir.path("");
+  std::string copy = dir.path(std::filesystem::path(program).filename().string());
+  std::error_code error;
+  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing,
+                             error);
+  if (error || chmod(copy.c_str(), 0755) != 0 || chmod(folder.c_str(), 0755) != 0) {
+    ADD_FAILURE() << "cannot copy " << program << " to " << copy << ": " << error.message();
+  }
+  return copy;
 }
 
 std::string describe_wait_status(int status) {
