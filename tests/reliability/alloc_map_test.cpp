@@ -1,7 +1,7 @@
 // korvaxen-map with each allocation of its own process failing in turn,
-// the C library's own among them (the drawing child's are its own): the run ends with the whole map or
-// with its message and status 3, and an old map of the name, plain or with
-// another hard link (written in place), is as it was, in every format.
+// the C library's own among them (the drawing child's are its own): the run ends with the whole map
+// or with its message and status 3, and an old map of the name, plain or with another hard link
+// (written in place), is as it was, in every format.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
