@@ -104,6 +104,9 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--pair", "1"}, "option --pair needs 2 values."},
       {{"--pair=1"}, "option --pair needs 2 values."},
       {{"--pair", "1", "2", "--pair", "3"}, "option --pair needs 2 values."},
+      // A value given with `=` is one of the option's values.
+      {{"--pair=1", "2", "--avoid"}, "option --avoid needs a value."},
+      {{"--avoid=3", "a", "--avoid"}, "option --avoid needs a value."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
   };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "map_render.h"
 #include "support/bytes_diff.h"
 
 namespace {
@@ -64,6 +65,35 @@ TEST(MapTest, APartOfTheMapIsItsGoldenFile) {
     EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/" + golden),
                            read_file(dir.path("part.dot"))))
         << golden;
+  }
+}
+
+// A text of the capture that ends in a backslash, or has one inside: the
+// DOT text is its golden file (the backslash joined to the next line, so that
+// it escapes no quote), and Graphviz reads it back as the capture's text.
+TEST(MapTest, ABackslashInATextStaysTheCapturesOwn) {
+  const std::string capture = std::string(KORVAXEN_TEST_DATA) + "/map_backslash.cap";
+  TempDir dir;
+  ProcessResult result = run_map_binary({capture, dir.path("map.dot")});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/map_backslash.dot"),
+                         read_file(dir.path("map.dot"))));
+  if (!can_draw_pictures()) return;
+  result = run_map_binary({capture, dir.path("map.svg")});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  std::string svg = read_file(dir.path("map.svg"));
+  EXPECT_NE(svg.find("title=\"Sector 5&#10;Port: Back\\\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("title=\"Sector 6&#10;Port: Slash\\ Row\""), std::string::npos) << svg;
+}
+
+// --within takes 1 to 50, both ends included.
+TEST(MapTest, WithinTakesOneToFifty) {
+  const std::string capture = std::string(KORVAXEN_TEST_DATA) + "/map_part.cap";
+  for (const char* within : {"1", "50"}) {
+    TempDir dir;
+    ProcessResult result =
+        run_map_binary({"--around", "11", "--within", within, capture, dir.path("part.dot")});
+    EXPECT_EQ(result.status, 0) << within << ": " << result.errors;
   }
 }
 
