@@ -4,31 +4,47 @@
 
 namespace {
 
-std::string not_a_number(std::string_view named, std::string_view text) {
+std::string not_a_number(std::string_view named, std::string_view text, std::uint32_t least,
+                         std::uint32_t most) {
   std::string mistake(named);
   mistake += " \"";
   mistake += text;
-  mistake += "\", which is not a whole number from 1 to 65535.";
+  mistake += "\", which is not a whole number from " + std::to_string(least) + " to " +
+             std::to_string(most) + ".";
   return mistake;
 }
 
 }  // namespace
 
-std::optional<std::uint16_t> parse_sector_number(std::string_view text) {
+std::optional<std::uint32_t> parse_whole_number(std::string_view text, std::uint32_t least,
+                                                std::uint32_t most) {
   if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > most) return std::nullopt;
   }
-  if (value == 0) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  if (value < least) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint16_t> parse_sector_number(std::string_view text) {
+  std::optional<std::uint32_t> number = parse_whole_number(text, 1, 65535);
+  if (!number) return std::nullopt;
+  return static_cast<std::uint16_t>(*number);
 }
 
 std::uint16_t sector_operand(std::string_view which, std::string_view text) {
   std::optional<std::uint16_t> number = parse_sector_number(text);
-  if (!number) throw UsageError(not_a_number(std::string(which) + " is", text));
+  if (!number) throw UsageError(not_a_number(std::string(which) + " is", text, 1, 65535));
+  return *number;
+}
+
+std::uint32_t number_value(std::string_view option, std::string_view text, std::uint32_t least,
+                           std::uint32_t most) {
+  std::optional<std::uint32_t> number = parse_whole_number(text, least, most);
+  if (!number) throw UsageError(not_a_number(std::string(option) + " is given", text, least, most));
   return *number;
 }
 
@@ -40,9 +56,7 @@ std::vector<std::uint16_t> sector_lists(std::string_view option,
     for (std::size_t start = 0;;) {
       std::size_t comma = value.find(',', start);
       std::string_view piece = value.substr(start, comma - start);
-      std::optional<std::uint16_t> number = parse_sector_number(piece);
-      if (!number) throw UsageError(not_a_number(std::string(option) + " is given", piece));
-      numbers.push_back(*number);
+      numbers.push_back(static_cast<std::uint16_t>(number_value(option, piece, 1, 65535)));
       if (comma == std::string_view::npos) break;
       start = comma + 1;
     }

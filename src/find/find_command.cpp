@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/danger.h"
 #include "chart/warp_search.h"
+#include "cli/avoid_options.h"
 #include "cli/command_line.h"
 #include "cli/operands.h"
 #include "find_text.h"
@@ -93,20 +93,17 @@ std::string nothing_found_message(const Asked& asked) {
 
 CommandRun find_command(std::span<const char* const> args) {
   CommandLine line(FIND_PROGRAM);
-  bool safe = false;
-  std::vector<std::string> avoid;
-  line.flag("--safe", safe);
-  line.option("--avoid", avoid);
+  AvoidOptions avoid;
+  avoid.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
     Asked asked = read_operands(operands);
-    std::vector<std::uint16_t> named = sector_lists("--avoid", avoid);
 
     SectorStore store = load_store(operands[0]);
     // Its warps are where every search begins.
     if (store.find_sector(asked.from) == nullptr) {
       return {STATUS_NOT_FOUND, "", never_displayed_message(asked.from)};
     }
-    WarpReach reach = search_warps(store, asked.from, sectors_to_avoid(store, named, safe));
+    WarpReach reach = search_warps(store, asked.from, avoid.sectors(store));
     std::string lines = answer(store, reach, asked);
     if (lines.empty()) return {STATUS_NOT_FOUND, "", nothing_found_message(asked)};
     return {STATUS_DONE, lines, ""};

@@ -1,9 +1,4 @@
-#include <span>
-
-#include "cli/command_run.h"
+#include "cli/companion_main.h"
 #include "find/find_command.h"
 
-int main(int argc, char** argv) {
-  return print_run(
-      find_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc))));
-}
+int main(int argc, char** argv) { return companion_main(argc, argv, find_command); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chart/sector_line.h"
+#include "cli/avoid_options.h"
 
 namespace {
 
@@ -103,4 +104,32 @@ std::string no_pair_message(std::uint16_t from) {
 
 std::string no_unexplored_message(std::uint16_t from) {
   return "No unexplored sector is within reach of sector " + plain(from) + ".\n";
+}
+
+std::string find_usage() {
+  std::string text = "Usage: korvaxen-find ";
+  text += AvoidOptions::SYNOPSIS;
+  text +=
+      " <capture> <question> <from>\n"
+      "\n"
+      "  Answers <question> from sector <from> over the known warps of\n"
+      "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
+      "  pair found, one line each, nearest first, each with the number of\n"
+      "  warps to it. Sector numbers are whole numbers from 1 to 65535.\n"
+      "\n"
+      "  port <letters>   the ports whose trade letters match <letters>: for\n"
+      "                   fuel ore, organics and equipment, B (buys), S (sells)\n"
+      "                   or x (either), in any letter case; xxB is every port\n"
+      "                   that buys equipment\n"
+      "  pairs            the pairs of ports with warps both ways where each\n"
+      "                   sells what the other buys\n"
+      "  unexplored       the sectors never displayed that a known warp leads to\n"
+      "\n";
+  text += AvoidOptions::OPTION_LINES;
+  text +=
+      "  --help           show this text\n"
+      "  --version        show the version\n"
+      "\n"
+      "  <from> and the sectors found are never avoided. -- ends the options.\n";
+  return text;
 }

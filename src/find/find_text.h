@@ -13,31 +13,10 @@
 #include "questions.h"
 #include "store/sector_store.h"
 
-inline constexpr std::string_view FIND_USAGE =
-    "Usage: korvaxen-find [--safe] [--avoid N[,N...]]... <capture> <question> <from>\n"
-    "\n"
-    "  Answers <question> from sector <from> over the known warps of\n"
-    "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
-    "  pair found, one line each, nearest first, each with the number of\n"
-    "  warps to it. Sector numbers are whole numbers from 1 to 65535.\n"
-    "\n"
-    "  port <letters>   the ports whose trade letters match <letters>: for\n"
-    "                   fuel ore, organics and equipment, B (buys), S (sells)\n"
-    "                   or x (either), in any letter case; xxB is every port\n"
-    "                   that buys equipment\n"
-    "  pairs            the pairs of ports with warps both ways where each\n"
-    "                   sells what the other buys\n"
-    "  unexplored       the sectors never displayed that a known warp leads to\n"
-    "\n"
-    "  --safe           pass no mined sector and no sector with fighters\n"
-    "                   that are not yours or your corporation's\n"
-    "  --avoid N[,N...] pass none of these sectors; may be given again\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
-    "\n"
-    "  <from> and the sectors found are never avoided. -- ends the options.\n";
+// The usage text, printed by --help and below the line that names a mistake.
+std::string find_usage();
 
-inline constexpr Companion FIND_PROGRAM = {"korvaxen-find", FIND_USAGE};
+inline constexpr Companion FIND_PROGRAM = {"korvaxen-find", find_usage};
 
 // Adds to `text` the line of sector `number` found at `distance` warps: the
 // distance right-aligned in five columns, two blanks, and the sector's line

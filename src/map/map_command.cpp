@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "chart/danger.h"
 #include "chart/route_finder.h"
 #include "cli/ascii.h"
 #include "cli/operands.h"
@@ -54,8 +53,7 @@ Described describe(const std::string& path, const MapOptions& options) {
   if (options.route_from) {
     std::uint16_t from = *options.route_from;
     std::uint16_t to = *options.route_to;
-    RouteSearch search =
-        find_route(store, from, to, sectors_to_avoid(store, options.avoid, options.safe));
+    RouteSearch search = find_route(store, from, to, options.avoid.sectors(store));
     if (search.problem != RouteProblem::none) {
       return {{}, no_route_message(search.problem, from, to)};
     }
@@ -126,6 +124,35 @@ CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat f
 
 }  // namespace
 
+std::string map_usage() {
+  std::string text =
+      "Usage: korvaxen-map [--around N] [--route A B] [--within K]\n"
+      "                    ";
+  text += AvoidOptions::SYNOPSIS;
+  text +=
+      " <capture> <map>\n"
+      "\n"
+      "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
+      "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
+      "  the sectors near it, or both. The ending of <map> chooses the format:\n"
+      "  .svg, .png or .pdf for a picture with a legend, .dot for the graph as\n"
+      "  DOT text to draw with Graphviz's tools.\n"
+      "\n"
+      "  --around N       draw the sectors at most K warps from sector N, each\n"
+      "                   warp counted whichever way it leads\n"
+      "  --route A B      draw the route from A to B that korvaxen-route finds,\n"
+      "                   highlighted, and the sectors at most K warps from it\n"
+      "  --within K       K, from 1 to 50 (default 2)\n";
+  text += AvoidOptions::OPTION_LINES;
+  text +=
+      "  --help           show this text\n"
+      "  --version        show the version\n"
+      "\n"
+      "  --within needs --around or --route; --safe and --avoid need --route,\n"
+      "  and the route avoids what they name. -- ends the options.\n";
+  return text;
+}
+
 std::optional<MapFormat> map_format(std::string_view name) {
   constexpr std::pair<std::string_view, MapFormat> ENDINGS[] = {{".svg", MapFormat::svg},
                                                                 {".png", MapFormat::png},
@@ -141,11 +168,10 @@ std::optional<MapFormat> map_format(std::string_view name) {
 CommandRun map_command(std::span<const char* const> args) {
   CommandLine line(MAP_PROGRAM);
   MapOptionWords words;
-  line.option("--around", words.around);
-  line.option("--route", words.route, 2);
-  line.option("--within", words.within);
-  line.flag("--safe", words.safe);
-  line.option("--avoid", words.avoid);
+  line.numbers("--around", words.around, {1, 65535});
+  line.numbers("--route", words.route, {1, 65535}, 2);
+  line.numbers("--within", words.within, {1, MOST_WITHIN});
+  words.avoid.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
     require_operands(operands, 2, "a capture and a map");
     const std::string& path = operands[1];

@@ -1,10 +1,4 @@
-#include <span>
-
-#include "cli/command_run.h"
+#include "cli/companion_main.h"
 #include "map/map_command.h"
-#include "platform/platform.h"
 
-int main(int argc, char** argv) {
-  platform::begin_process();
-  return print_run(map_command(std::span<const char* const>(argv, static_cast<std::size_t>(argc))));
-}
+int main(int argc, char** argv) { return companion_main(argc, argv, map_command); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr std::string_view USAGE = "Usage: korvaxen-test [--safe] [--avoid N] <a>...\n";
-constexpr Companion TEST_PROGRAM = {"korvaxen-test", USAGE};
+std::string test_usage() { return std::string(USAGE); }
+constexpr Companion TEST_PROGRAM = {"korvaxen-test", test_usage};
 
 // What the test companion saw: its flag, its options and its operands, one
 // line each.
@@ -25,10 +27,17 @@ CommandRun run_test_program(const std::vector<std::string>& words) {
   bool safe = false;
   std::vector<std::string> avoid;
   std::vector<std::string> pairs;
+  std::vector<std::uint32_t> within;
+  std::vector<std::uint16_t> sectors;
   line.flag("--safe", safe);
-  line.option("--avoid", avoid);
-  line.option("--pair", pairs, 2);
+  line.option("--avoid", avoid, 1, CommandLine::Repeat::MANY);
+  line.option("--pair", pairs, 2, CommandLine::Repeat::MANY);
+  line.numbers("--within", within, {0, 9});
+  line.sector_lists("--sectors", sectors);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
+    if (std::ranges::find(operands, "bad") != operands.end()) {
+      throw UsageError("an operand is bad.");
+    }
     auto listed = [](auto words) {
       std::string text;
       for (const std::string& word : words) text += "[" + word + "]";
@@ -66,7 +75,7 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
       {{"a", "b"}, {0, "avoid \npairs \noperands [a][b]\n", ""}},
       {{"a", "--safe", "b", "--avoid", "5", "c", "--avoid=6,7"},
        {0, "safe\navoid [5][6,7]\npairs \noperands [a][b][c]\n", ""}},
-      {{"--safe", "--safe", "--pair", "1", "2", "x", "--pair=3", "4"},
+      {{"--safe", "--pair", "1", "2", "x", "--pair=3", "4"},
        {0, "safe\navoid \npairs [1][2][3][4]\noperands [x]\n", ""}},
       // A value is the next word, whatever it looks like.
       {{"--avoid", "--safe", "--avoid", "-1"}, {0, "avoid [--safe][-1]\npairs \noperands \n", ""}},
@@ -80,6 +89,23 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
   expect_runs(cases);
 }
 
+TEST(CommandLineTest, NumberOptionsGiveTheirValues) {
+  const char* const args[] = {"korvaxen-test", "--within=07", "--sectors", "5,6", "x",
+                              "--sectors",     "65535"};
+  CommandLine line(TEST_PROGRAM);
+  std::vector<std::uint32_t> within;
+  std::vector<std::uint16_t> sectors;
+  line.numbers("--within", within, {0, 9});
+  line.sector_lists("--sectors", sectors);
+  CommandRun run = line.run(args, [](std::span<const std::string> operands) -> CommandRun {
+    return {STATUS_DONE, operands[0], ""};
+  });
+  EXPECT_EQ(run.status, STATUS_DONE) << run.messages;
+  EXPECT_EQ(run.output, "x");
+  EXPECT_EQ(within, (std::vector<std::uint32_t>{7}));
+  EXPECT_EQ(sectors, (std::vector<std::uint16_t>{5, 6, 65535}));
+}
+
 TEST(CommandLineTest, HelpAndVersionOnTheOutputWhereverAnOptionMayStand) {
   const std::string version = "korvaxen-test (KORVAXEN) " KORVAXEN_VERSION "\n";
   const LineCase cases[] = {
@@ -89,6 +115,7 @@ TEST(CommandLineTest, HelpAndVersionOnTheOutputWhereverAnOptionMayStand) {
       {{"--version"}, {0, version, ""}},
       {{"x", "--version", "y"}, {0, version, ""}},
       {{"--version", "--help"}, {0, std::string(USAGE), ""}},
+      {{"--help", "--help", "--safe", "--safe"}, {0, std::string(USAGE), ""}},
   };
   expect_runs(cases);
 }
@@ -109,6 +136,24 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--avoid=3", "a", "--avoid"}, "option --avoid needs a value."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
+      // Only an option declared to repeat may be given twice, and the
+      // first option given twice, in the order declared, is named.
+      {{"--safe", "a", "--safe"}, "option --safe is given more than once."},
+      {{"--within", "1", "--within=2", "--safe", "--safe"},
+       "option --safe is given more than once."},
+      {{"--within", "1", "--within=2"}, "option --within is given more than once."},
+      // A value that is not what the option takes is named with its
+      // option, before the operands are looked at: the option that took
+      // an operand for its value is the mistake, not the operands left.
+      {{"--within", "a", "b", "c", "d"},
+       "--within is given \"a\", which is not a whole number from 0 to 9."},
+      {{"--within=10"}, "--within is given \"10\", which is not a whole number from 0 to 9."},
+      {{"--within", "-1"}, "--within is given \"-1\", which is not a whole number from 0 to 9."},
+      {{"--sectors", "5,x", "a"},
+       "--sectors is given \"x\", which is not a whole number from 1 to 65535."},
+      {{"--sectors", "1", "--sectors", "0"},
+       "--sectors is given \"0\", which is not a whole number from 1 to 65535."},
+      {{"a", "bad"}, "an operand is bad."},
   };
   for (const auto& [words, line] : cases) {
     CommandRun run = run_test_program(words);

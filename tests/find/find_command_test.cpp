@@ -37,7 +37,7 @@ ProcessResult run_find_binary(const std::vector<std::string>& args,
 }
 
 std::string usage_after(const std::string& mistake) {
-  return "korvaxen-find: " + mistake + "\n\n" + std::string(FIND_USAGE);
+  return "korvaxen-find: " + mistake + "\n\n" + find_usage();
 }
 
 void expect_runs(const std::vector<FindCase>& cases) {
@@ -164,8 +164,8 @@ TEST(FindTest, SectorsToAvoidAndSafeWays) {
 TEST(FindTest, HelpAndVersionOnTheStandardOutput) {
   const std::string version = "korvaxen-find (KORVAXEN) " KORVAXEN_VERSION "\n";
   expect_runs({
-      {{"--help"}, 0, std::string(FIND_USAGE), ""},
-      {{"@", "pairs", "--help"}, 0, std::string(FIND_USAGE), ""},
+      {{"--help"}, 0, find_usage(), ""},
+      {{"@", "pairs", "--help"}, 0, find_usage(), ""},
       {{"--version"}, 0, version, ""},
       {{"@", "port", "--version", "nonsense"}, 0, version, ""},
   });

@@ -22,7 +22,7 @@ ProcessResult run_map_binary(const std::vector<std::string>& args) {
 }
 
 std::string usage_after(const std::string& mistake) {
-  return "korvaxen-map: " + mistake + "\n\n" + std::string(MAP_USAGE);
+  return "korvaxen-map: " + mistake + "\n\n" + map_usage();
 }
 
 TEST(MapTest, TheSamplesDotIsTheGoldenFile) {
@@ -224,6 +224,10 @@ TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
       {{"--route", "2", "3", "--avoid", "5,x", SAMPLE, dir.path("a.svg")},
        "--avoid is given \"x\", which is not a whole number from 1 to 65535."},
       {{SAMPLE, dir.path("a.svg"), "--around"}, "option --around needs a value."},
+      {{"--route", "2", "3", "--safe", "--safe", SAMPLE, dir.path("a.svg")},
+       "option --safe is given more than once."},
+      {{"--within", "1", "--within", "2", "--around", "2", SAMPLE, dir.path("a.svg")},
+       "option --within is given more than once."},
   };
   for (const auto& [args, line] : options) {
     ProcessResult result = run_map_binary(args);
@@ -238,8 +242,8 @@ TEST(MapTest, HelpAndVersionOnTheStandardOutputAndNoMapWritten) {
   TempDir dir;
   const std::string version = "korvaxen-map (KORVAXEN) " KORVAXEN_VERSION "\n";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--help"}, std::string(MAP_USAGE)},
-      {{SAMPLE, dir.path("a.svg"), "--help"}, std::string(MAP_USAGE)},
+      {{"--help"}, map_usage()},
+      {{SAMPLE, dir.path("a.svg"), "--help"}, map_usage()},
       {{"--version"}, version},
       {{"--version", SAMPLE, dir.path("a.svg")}, version},
   };

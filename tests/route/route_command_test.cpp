@@ -28,7 +28,7 @@ ProcessResult run_route_binary(const std::vector<std::string>& args,
 }
 
 std::string usage_after(const std::string& mistake) {
-  return "korvaxen-route: " + mistake + "\n\n" + std::string(ROUTE_USAGE);
+  return "korvaxen-route: " + mistake + "\n\n" + route_usage();
 }
 
 std::string no_route(const std::string& from, const std::string& to, const std::string& why) {
@@ -183,8 +183,8 @@ TEST(RouteTest, SectorsToAvoidAndSafeRoutes) {
 TEST(RouteTest, HelpAndVersionOnTheStandardOutput) {
   const std::string version = "korvaxen-route (KORVAXEN) " KORVAXEN_VERSION "\n";
   expect_runs({
-      {{"--help"}, 0, std::string(ROUTE_USAGE), ""},
-      {{"@", "10", "--help"}, 0, std::string(ROUTE_USAGE), ""},
+      {{"--help"}, 0, route_usage(), ""},
+      {{"@", "10", "--help"}, 0, route_usage(), ""},
       {{"--version"}, 0, version, ""},
       {{"@", "--version", "10", "20"}, 0, version, ""},
   });
@@ -225,6 +225,17 @@ TEST(RouteTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
        "",
        usage_after("--avoid is given \"0\", which is not a whole number from 1 to 65535.")},
       {{"@", "10", "80", "--avoid"}, 2, "", usage_after("option --avoid needs a value.")},
+      // --avoid without its number takes the capture's name for it: that
+      // is the mistake named, not the operands it leaves short.
+      {{"--avoid", "@", "10", "80"},
+       2,
+       "",
+       usage_after("--avoid is given \"" + ROUTES +
+                   "\", which is not a whole number from 1 to 65535.")},
+      {{"@", "10", "80", "--safe", "--safe"},
+       2,
+       "",
+       usage_after("option --safe is given more than once.")},
       {{"@", "10", "80", "--safe=yes"}, 2, "", usage_after("option --safe takes no value.")},
       {{"@", "10", "80", "--fast"}, 2, "", usage_after("unknown option \"--fast\".")},
       {{"-s", "@", "10", "80"}, 2, "", usage_after("unknown option \"-s\".")},

@@ -1,6 +1,6 @@
-// The words of a companion's command line that name sectors, and the count
-// of its operands. Each raises UsageError with the mistake's sentence, which
-// CommandLine::run prints with the usage text.
+// The words of a companion's command line that name sectors and numbers,
+// and the count of its operands. Each raises UsageError with the mistake's
+// sentence, which CommandLine::run prints with the usage text.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,26 @@
 #include <string_view>
 #include <vector>
 
-// The sector number that `text` spells: one or more decimal digits, leading
-// zeros allowed (the warp tree writes 7 as 007), with a value from 1 to
-// 65535. Nothing for anything else: a sign, a blank, an empty text, 0.
+// The whole number that `text` spells, from `least` to `most`: one or more
+// decimal digits, leading zeros allowed. Nothing for anything else: a sign,
+// a blank, an empty text, a number out of the range.
+std::optional<std::uint32_t> parse_whole_number(std::string_view text, std::uint32_t least,
+                                                std::uint32_t most);
+
+// The sector number that `text` spells: a whole number from 1 to 65535
+// (the warp tree writes 7 as 007).
 std::optional<std::uint16_t> parse_sector_number(std::string_view text);
 
 // The sector number of the operand `which` ("<from>"), given as `text`.
 // Raises UsageError: `<from> is "x", which is not a whole number from 1 to
 // 65535.`
 std::uint16_t sector_operand(std::string_view which, std::string_view text);
+
+// The value of the option `option` ("--within") given as `text`, a whole
+// number from `least` to `most`. Raises UsageError: `--within is given "x",
+// which is not a whole number from 1 to 50.`
+std::uint32_t number_value(std::string_view option, std::string_view text, std::uint32_t least,
+                           std::uint32_t most);
 
 // The sector numbers that the values of the option `option` ("--avoid")
 // name, each value one number or several joined by commas ("5,6"), in the

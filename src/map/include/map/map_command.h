@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cli/command_line.h"
@@ -19,32 +20,9 @@ enum class MapFormat { svg, png, pdf, dot };
 std::optional<MapFormat> map_format(std::string_view name);
 
 // The usage text, printed by --help and below the line that names a mistake.
-inline constexpr std::string_view MAP_USAGE =
-    "Usage: korvaxen-map [--around N] [--route A B] [--within K] [--safe]\n"
-    "                    [--avoid N[,N...]]... <capture> <map>\n"
-    "\n"
-    "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
-    "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
-    "  the sectors near it, or both. The ending of <map> chooses the format:\n"
-    "  .svg, .png or .pdf for a picture with a legend, .dot for the graph as\n"
-    "  DOT text to draw with Graphviz's tools.\n"
-    "\n"
-    "  --around N       draw the sectors at most K warps from sector N, each\n"
-    "                   warp counted whichever way it leads\n"
-    "  --route A B      draw the route from A to B that korvaxen-route finds,\n"
-    "                   highlighted, and the sectors at most K warps from it\n"
-    "  --within K       K, from 1 to 50 (default 2)\n"
-    "  --safe           the route passes no mined sector and no sector with\n"
-    "                   fighters that are not yours or your corporation's\n"
-    "  --avoid N[,N...] the route passes none of these sectors; may be given\n"
-    "                   again\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
-    "\n"
-    "  --within needs --around or --route; --safe and --avoid need --route.\n"
-    "  -- ends the options.\n";
+std::string map_usage();
 
-inline constexpr Companion MAP_PROGRAM = {"korvaxen-map", MAP_USAGE};
+inline constexpr Companion MAP_PROGRAM = {"korvaxen-map", map_usage};
 
 // Runs korvaxen-map on its command line (`args[0]` is the program's name):
 // reads the options and operands and the capture, lays the map out and
