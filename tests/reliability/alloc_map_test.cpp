@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
+#include "cli/companion_main.h"
 #include "map/map_command.h"
 #include "reliability/alloc_hook.h"
 #include "support/bytes_diff.h"
@@ -24,26 +25,29 @@ const std::string OLD_MAP = "old map";
 
 constexpr int RAISED = 99;
 
-// map_command on `args` in a child process whose `nth` allocation fails
-// (and every later one, `for_good`): its status, or -1 when it did not exit.
-int run_map_child(const std::vector<std::string>& args, std::size_t nth, bool for_good) {
+// korvaxen-map's main on `args` in a child process whose `nth` allocation
+// fails (and every later one, `for_good`), its standard error the file
+// `messages`: its status, or -1 when it did not exit.
+int run_map_child(const std::vector<std::string>& args, std::size_t nth, bool for_good,
+                  const std::string& messages) {
   std::vector<const char*> argv{"korvaxen-map"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     alarm(60);  // a hang ends the child
+    if (std::freopen(messages.c_str(), "w", stderr) == nullptr) _exit(RAISED);
     alloc_hook::include_c_library(true);
     if (for_good) {
       alloc_hook::fail_from(nth);
     } else {
       alloc_hook::fail_nth(nth);
     }
-    // Raised out of the command, an exception would run this test's own
-    // code on in the child.
+    // What main() runs. Raised out of it, an exception would run this
+    // test's own code on in the child.
     try {
-      CommandRun run = map_command(argv);
-      _exit(run.status);
+      _exit(companion_main(static_cast<int>(argv.size()), const_cast<char**>(argv.data()),
+                           map_command));
     } catch (...) {
       _exit(RAISED);
     }
@@ -75,6 +79,8 @@ TEST(MapAllocationFailureTest, AnOldMapOfEveryFormatIsKeptWhateverAllocationFail
     for (bool linked : {false, true}) {
       SCOPED_TRACE(std::string(format) + (linked ? ", hard-linked" : ""));
       TempDir dir;
+      TempDir scratch;
+      std::string messages = scratch.path("messages");
       std::string map = dir.path(std::string("map.") + format);
       std::vector<std::string> args = {"--around", "88", SAMPLE, map};
       std::vector<std::string> names = {std::filesystem::path(map).filename()};
@@ -99,12 +105,16 @@ TEST(MapAllocationFailureTest, AnOldMapOfEveryFormatIsKeptWhateverAllocationFail
         for (std::size_t nth = 1; nth <= total + 1; ++nth) {
           std::string at = "allocation " + std::to_string(nth) + (for_good ? " on" : "");
           prepare();
-          int status = run_map_child(args, nth, for_good);
+          int status = run_map_child(args, nth, for_good, messages);
           std::string after = read_file(map);
           if (status == 0) {
             EXPECT_TRUE(comparable(after) == reference) << at << ": " << after.size() << " bytes";
           } else {
-            EXPECT_TRUE(status == 3 || status == RAISED) << at << ": status " << status;
+            EXPECT_EQ(status, 3) << at;
+            std::string said = read_file(messages);
+            EXPECT_TRUE(said == "\nOut of memory\n" ||
+                        said.find("ERROR - Cannot ") != std::string::npos)
+                << at << ": " << said;
             EXPECT_TRUE(after == OLD_MAP) << at << ": the old map is " << after.size() << " bytes";
           }
           EXPECT_EQ(names_in(dir.path("")), names) << at << ": a file was left behind";
