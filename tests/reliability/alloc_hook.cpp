@@ -6,11 +6,24 @@
 #include <cstdlib>
 #include <new>
 
+// Under the sanitizers the C library's allocator is theirs: it is left to
+// them, and the C library's allocations are not counted.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVAXEN_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVAXEN_SANITIZED_ALLOCATOR 1
+#endif
+#if !defined(KORVAXEN_SANITIZED_ALLOCATOR) && defined(__GLIBC__)
+#define KORVAXEN_HOOKS_C_LIBRARY 1
 // The C library's allocator under its own names, which the replaced
 // malloc, calloc and realloc below hand on to (glibc).
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
 extern "C" void* __libc_realloc(void* block, std::size_t size);
+#endif
 
 namespace {
 
@@ -33,12 +46,21 @@ bool counted_fails() {
   return from != 0 && allocation >= from;
 }
 
+// The C library's malloc, past the replacement below where there is one.
+void* plain_malloc(std::size_t size) {
+#if defined(KORVAXEN_HOOKS_C_LIBRARY)
+  return __libc_malloc(size);
+#else
+  return std::malloc(size);
+#endif
+}
+
 void* allocate(std::size_t size, std::size_t alignment = 0) {
   if (counted_fails()) return nullptr;
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment == 0) {
-    block = __libc_malloc(size);
+    block = plain_malloc(size);
   } else if (posix_memalign(&block, alignment, size) != 0) {
     block = nullptr;
   }
@@ -124,17 +146,8 @@ void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noe
 
 // The C library's own allocations (a stream's FILE, its buffer, a memory
 // stream's room), counted and failed with the others once
-// include_c_library() asks for it. Under the sanitizers the C library's
-// allocator is theirs, and is left to them.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVAXEN_SANITIZED_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVAXEN_SANITIZED_ALLOCATOR 1
-#endif
-#if !defined(KORVAXEN_SANITIZED_ALLOCATOR) && defined(__GLIBC__)
+// include_c_library() asks for it.
+#if defined(KORVAXEN_HOOKS_C_LIBRARY)
 extern "C" void* malloc(std::size_t size) {
   if (c_library && counted_fails()) {
     errno = ENOMEM;
