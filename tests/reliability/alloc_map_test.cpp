@@ -17,6 +17,7 @@
 #include "map/map_command.h"
 #include "reliability/alloc_hook.h"
 #include "support/bytes_diff.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -75,7 +76,12 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 TEST(MapAllocationFailureTest, AnOldMapOfEveryFormatIsKeptWhateverAllocationFails) {
-  for (const char* format : {"dot", "svg", "png", "pdf"}) {
+  std::vector<const char*> formats = {"dot", "svg", "png", "pdf"};
+  // Under ThreadSanitizer the drawing child of this process cannot run
+  // Graphviz's threads; the sanitizers leave the C library's allocations
+  // uncounted in any case.
+  if (SANITIZED) formats = {"dot"};
+  for (const char* format : formats) {
     for (bool linked : {false, true}) {
       SCOPED_TRACE(std::string(format) + (linked ? ", hard-linked" : ""));
       TempDir dir;
