@@ -157,9 +157,14 @@ std::function<void()> limit_of(int resource, rlim_t value) {
 
 // A small map that neato lays out, and a large one that sfdp places, in
 // `format`.
+// The captures are in `data`, which a test may open to another user: the
+// sample's own folder may lie under a home folder of mode 0700.
 std::vector<Scene> scenes(const TempDir& data, const std::string& format) {
+  write_file(data.path("sample.cap"), read_file(SAMPLE));
   write_file(data.path("ring.cap"), ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));
-  return {{{"--around", "88"}, SAMPLE, format}, {{}, data.path("ring.cap"), format}};
+  for (const char* name : {"sample.cap", "ring.cap"}) chmod(data.path(name).c_str(), 0644);
+  return {{{"--around", "88"}, data.path("sample.cap"), format},
+          {{}, data.path("ring.cap"), format}};
 }
 
 std::string name_of(const Scene& scene) {
