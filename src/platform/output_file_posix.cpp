@@ -1,6 +1,7 @@
 // OutputFile on POSIX systems: how a report or a map takes the place of the
 // file of its name (the rules are in platform.h).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -241,8 +242,14 @@ std::string temporary_folder() {
 
 // True when the file of `old` (emptied first) and the free space of its
 // file system hold `bytes`, in whole blocks, counting only the blocks that
-// any user may take (not those kept for root).
+// any user may take (not those kept for root), and the process's limit of
+// a file's size (ulimit -f) lets it grow that far.
 bool room_for(int old, std::uint64_t bytes) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      bytes > limit.rlim_cur) {
+    return false;
+  }
   struct stat status {};
   struct statvfs room {};
   if (fstat(old, &status) != 0 || fstatvfs(old, &room) != 0) return false;

@@ -51,7 +51,8 @@ constexpr gid_t SHARED_GROUP = 4545;   // one of the user's supplementary groups
 constexpr gid_t FOREIGN_GROUP = 4646;  // a group the user is not in
 
 // The user a row runs as: a bare id when the tests run as root, else the
-// tests' own user.
+// tests' own user. As a bare id its only supplementary group is
+// SHARED_GROUP.
 uid_t user_id() { return is_root() ? 4242 : geteuid(); }
 gid_t user_group() { return is_root() ? 4242 : getegid(); }
 
@@ -312,6 +313,16 @@ const Row ROWS[] = {
        shape_folder(p, user_id(), user_group(), 0555);
      },
      Outcome::IN_PLACE},
+    {"an immutable folder (EPERM), a writable file", false, needs_root,
+     [](Prepared& p) {
+       user_file(p, "kept.report", 0644);
+       if (!set_flag(p.folder, FS_IMMUTABLE_FL, true)) {
+         GTEST_SKIP() << "the file system of " << p.folder << " takes no attribute flags";
+       }
+       std::string folder = p.folder;
+       p.undo = [folder] { set_flag(folder, FS_IMMUTABLE_FL, false); };
+     },
+     Outcome::IN_PLACE},
     {"a read-only folder, a new name", false, always,
      [](Prepared& p) {
        p.name = p.examined = p.folder + "/new.report";
@@ -390,7 +401,7 @@ FileState plain_create(const std::string& path, bool as_user) {
   pid_t pid = fork();
   if (pid == 0) {
     umask(022);
-    if (as_user) become(user_id(), user_group(), {user_group(), SHARED_GROUP});
+    if (as_user) become(user_id(), user_group(), {SHARED_GROUP});
     int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     _exit(made >= 0 ? 0 : 1);
   }
@@ -443,7 +454,7 @@ TEST_P(ReportFileRuleTest, TheRenameHappensOnlyWhereItKeepsWhatTheFileWas) {
       program, {capture, p.name},
       [as_user] {
         umask(022);
-        if (as_user) become(user_id(), user_group(), {user_group(), SHARED_GROUP});
+        if (as_user) become(user_id(), user_group(), {SHARED_GROUP});
       },
       p.folder);
   int status = run.wait();
@@ -668,7 +679,8 @@ TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
   EXPECT_TRUE(same_bytes(report, piped));
   // A descriptor that is closed, or open for reading only, is no place for
   // a report.
-  for (const char* name : {"/dev/fd/9", "/dev/stdin"}) {
+  // (4294967297 is 1 more than what 32 bits hold.)
+  for (const char* name : {"/dev/fd/9", "/dev/stdin", "/dev/fd/4294967297"}) {
     ProcessResult result = run_korvaxen_binary({SAMPLE, name});
     EXPECT_EQ(result.status, 3) << name;
     EXPECT_TRUE(same_bytes(cannot_open(name), result.output)) << name;

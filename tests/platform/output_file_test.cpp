@@ -314,5 +314,42 @@ TEST(OutputFileTest, AReportWrittenInPlaceIsHeldWholeBeforeTheOldFileIsTouched) 
   }
 }
 
+// A report held in memory (its folder takes no new file, $TMPDIR is
+// missing) that a limit of a file's size would cut while it is copied in:
+// the commit fails before the old file is touched.
+TEST(OutputFileTest, AReportInMemoryOverTheFileSizeLimitLeavesTheOldFileWhole) {
+  TempDir dir;
+  std::string folder = dir.path("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  chmod(folder.c_str(), 0777);
+  chmod(dir.path("").c_str(), 0755);
+  std::string path = folder + "/one.txt";
+  write_file(path, "old");
+  chmod(path.c_str(), 0666);
+  fs::create_hard_link(path, folder + "/two.txt");
+  chmod(folder.c_str(), 0555);
+  std::string missing = dir.path("missing");
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0) become(4242, 4242);
+    setenv("TMPDIR", missing.c_str(), 1);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+    if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
+    std::string report(5000, 'r');
+    std::fwrite(report.data(), 1, report.size(), file->stream());
+    _exit(file->commit() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(describe_wait_status(status), "exited with 1") << "the commit of a cut file succeeded";
+  EXPECT_EQ(read_file(path), "old");
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
 }  // namespace
 #endif

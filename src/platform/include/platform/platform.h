@@ -100,7 +100,8 @@ class InputFile {
 //   into one in $TMPDIR (/tmp), otherwise into memory. The old file is
 //   touched only at commit(): when its size and the free space of its file
 //   system (in whole blocks, without the blocks kept for root) hold the
-//   report, it is emptied and the report copied in. Special files (a
+//   report, and the process's limit of a file's size lets it grow that far,
+//   it is emptied and the report copied in. Special files (a
 //   terminal, a pipe, a device) are written directly: they hold nothing to
 //   lose, and are never emptied.
 // - commit() renames the complete new file over the name. A rename that
