@@ -115,8 +115,9 @@ def faults_of(path):
 
 
 def run(command, **options):
+    # The tests print captures' bytes: not all of it is UTF-8.
     return subprocess.run(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          text=True, **options)
+                          text=True, errors="replace", **options)
 
 
 def build():

@@ -726,8 +726,10 @@ std::string thread_states(pid_t pid) {
   std::string states;
   std::error_code error;
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : fs::directory_iterator(tasks, error)) {
-    std::string stat = read_file(task.path().string() + "/stat");
+  // Threads end while they are looked at: no step may raise.
+  for (auto task = fs::directory_iterator(tasks, error); task != fs::directory_iterator();
+       task.increment(error)) {
+    std::string stat = read_proc_file(task->path().string() + "/stat");
     std::size_t end = stat.rfind(')');
     if (end != std::string::npos && end + 2 < stat.size()) states += stat[end + 2];
   }
@@ -750,7 +752,7 @@ bool stop(pid_t pid) {
 // True while `signal` is pending for the process `pid` (sent, not yet
 // taken), as /proc tells it.
 bool pending(pid_t pid, int signal) {
-  std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  std::string status = read_proc_file("/proc/" + std::to_string(pid) + "/status");
   for (const char* field : {"\nShdPnd:", "\nSigPnd:"}) {
     std::size_t at = status.find(field);
     if (at == std::string::npos) continue;

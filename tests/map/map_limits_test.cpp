@@ -24,9 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "map_captures.h"
 #include "map_style.h"
@@ -307,9 +305,7 @@ std::vector<pid_t> children_of(pid_t pid) {
        it != std::filesystem::directory_iterator(); it.increment(error)) {
     std::string name = it->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // A process may end while it is looked at: read quietly.
-    std::ifstream file(it->path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string stat = read_proc_file(it->path().string() + "/stat");
     std::size_t end = stat.rfind(')');
     if (end == std::string::npos) continue;
     // After the name: the state, then the parent's id.

@@ -66,6 +66,18 @@ void become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
   }
 }
 
+std::string read_proc_file(const std::string& path) {
+  std::string text;
+  int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(file, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(file);
+  return text;
+}
+
 std::string reachable_copy(const std::string& program, const TempDir& dir) {
   std::string folder = dir.path("");
   std::string copy = dir.path(std::filesystem::path(program).filename().string());

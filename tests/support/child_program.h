@@ -46,6 +46,11 @@ class ChildProgram {
 // status 127 when it cannot.
 void become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {});
 
+// What the file `path` of /proc says, or nothing when the process it tells
+// of has gone meanwhile (no failure: processes end while they are looked
+// at).
+std::string read_proc_file(const std::string& path);
+
 // A copy of the program file `program` in `dir` (made 0755, as the copy),
 // for a child that takes another identity: the build folder may lie under a
 // folder that only its owner can enter (a home folder of mode 0700). Fails
