@@ -709,13 +709,14 @@ void default_signals(int ignored = 0) {
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
-// Waits until `ready` holds: what the run does, looked at again and again,
-// never a time. A run that never gets there fails the test after a minute's
-// worth of looks at the least.
-bool wait_for(const std::function<bool()>& ready) {
-  for (long look = 0; look < 12000000; ++look) {
+// Waits until `ready` holds: what the run `pid` does, looked at again and
+// again, never a time. False as soon as the run has ended without it (and,
+// for a run that hangs, after a minute's worth of looks at the least).
+bool wait_for(pid_t pid, const std::function<bool()>& ready) {
+  for (long look = 0; look < 1000000; ++look) {
     if (ready()) return true;
-    usleep(5);
+    if (has_ended(pid)) return ready();
+    usleep(50);
   }
   return false;
 }
@@ -741,7 +742,7 @@ std::string thread_states(pid_t pid) {
 bool stop(pid_t pid) {
   if (kill(pid, SIGSTOP) != 0) return false;
   std::string states;
-  wait_for([&] {
+  wait_for(pid, [&] {
     states = thread_states(pid);
     return states.find_first_not_of("tT") == std::string::npos ||
            states.find_first_of("ZX") != std::string::npos;
@@ -814,10 +815,11 @@ TEST(ReportFileTest, EverySignalThatEndsARunLeavesTheOldFileWholeAndNothingElse)
     write_file(path, report.capture);
     ChildProgram run(KORVAXEN_BINARY, {path, path},
                      [signal] { default_signals(signal == 0 ? SIGHUP : 0); });
-    ASSERT_TRUE(wait_for([&] { return !new_files_in(folder).empty(); })) << "no new file";
-    ASSERT_TRUE(stop(run.pid()));
-    // Stopped with its new file there: the report is not in place yet.
-    bool during = !new_files_in(folder).empty();
+    ASSERT_TRUE(wait_for(run.pid(), [&] { return !new_files_in(folder).empty(); }))
+        << "no new file";
+    // Stopped with its new file there: the report is not in place yet. (A
+    // run that ended before the stop came completed.)
+    bool during = stop(run.pid()) && !new_files_in(folder).empty();
     kill(run.pid(), sent);
     kill(run.pid(), SIGCONT);
     int status = run.wait();
@@ -853,20 +855,22 @@ TEST(ReportFileTest, TwoSignalsDuringACopyInPlaceWaitForTheWholeReport) {
     ChildProgram run(KORVAXEN_BINARY, {path, path}, [] { default_signals(); });
     // The copy has begun when the capture is emptied or changes size.
     std::uintmax_t before = report.capture.size();
-    ASSERT_TRUE(wait_for([&] {
-      std::uintmax_t now = size_of(path);
-      return now != before;
-    }));
-    ASSERT_TRUE(stop(run.pid()));
-    kill(run.pid(), SIGTERM);
-    kill(run.pid(), SIGCONT);
-    // The first is taken before the second is sent.
-    ASSERT_TRUE(wait_for([&] { return !pending(run.pid(), SIGTERM); }));
-    ASSERT_TRUE(stop(run.pid()));
-    if (size_of(path) < report.report_size && !new_files_in(folder).empty()) ++mid_copy;
-    kill(run.pid(), SIGTERM);
-    kill(run.pid(), SIGCONT);
-    EXPECT_EQ(describe_wait_status(run.wait()), describe_wait_status(SIGTERM));
+    ASSERT_TRUE(wait_for(run.pid(), [&] { return size_of(path) != before; }))
+        << "the capture never changed";
+    // A run that ends before a stop comes has copied the whole report.
+    bool stopped = stop(run.pid());
+    if (stopped) {
+      kill(run.pid(), SIGTERM);
+      kill(run.pid(), SIGCONT);
+      // The first is taken before the second is sent.
+      ASSERT_TRUE(wait_for(run.pid(), [&] { return !pending(run.pid(), SIGTERM); }));
+      if (stop(run.pid())) {
+        if (size_of(path) < report.report_size && !new_files_in(folder).empty()) ++mid_copy;
+        kill(run.pid(), SIGTERM);
+        kill(run.pid(), SIGCONT);
+      }
+    }
+    EXPECT_EQ(describe_wait_status(run.wait()), describe_wait_status(stopped ? SIGTERM : 0));
     EXPECT_EQ(size_of(path), report.report_size) << "not the whole report";
     EXPECT_EQ(read_file(path), read_file(folder + "/link.cap"));
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"game.cap", "link.cap"}));

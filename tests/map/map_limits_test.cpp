@@ -334,7 +334,8 @@ TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
       ChildProgram run(KORVAXEN_MAP_BINARY, {data.path("ring.cap"), map},
                        [] { std::signal(SIGINT, SIG_DFL); });
       std::vector<pid_t> drawing;
-      for (long look = 0; drawing.empty() && look < 1000000; ++look) {
+      // Until it exists, or the run has ended without one.
+      for (long look = 0; drawing.empty() && look < 100000 && !has_ended(run.pid()); ++look) {
         drawing = children_of(run.pid());
         if (drawing.empty()) usleep(50);
       }

@@ -351,5 +351,28 @@ TEST(OutputFileTest, AReportInMemoryOverTheFileSizeLimitLeavesTheOldFileWhole) {
   EXPECT_EQ(names_in(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
 }
 
+// Once a copy in place is done, a signal that ends a process ends it again
+// at once.
+TEST(OutputFileTest, AfterACopyInPlaceASignalEndsTheProcessAgain) {
+  TempDir dir;
+  write_file(dir.path("one.txt"), "old");
+  fs::create_hard_link(dir.path("one.txt"), dir.path("two.txt"));
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("one.txt"));
+    if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
+    std::fputs("report\n", file->stream());
+    if (!file->commit()) _exit(1);
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(describe_wait_status(status), describe_wait_status(SIGTERM));
+  EXPECT_EQ(read_file(dir.path("two.txt")), "report\n");
+}
+
 }  // namespace
 #endif

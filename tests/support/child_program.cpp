@@ -78,6 +78,13 @@ std::string read_proc_file(const std::string& path) {
   return text;
 }
 
+bool has_ended(pid_t pid) {
+  std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size()) return true;
+  return stat[end + 2] == 'Z' || stat[end + 2] == 'X';
+}
+
 std::string reachable_copy(const std::string& program, const TempDir& dir) {
   std::string folder = dir.path("");
   std::string copy = dir.path(std::filesystem::path(program).filename().string());

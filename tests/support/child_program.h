@@ -51,6 +51,10 @@ void become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {});
 // at).
 std::string read_proc_file(const std::string& path);
 
+// True when the process `pid` has ended (gone, or a zombie not yet waited
+// for), as /proc tells it.
+bool has_ended(pid_t pid);
+
 // A copy of the program file `program` in `dir` (made 0755, as the copy),
 // for a child that takes another identity: the build folder may lie under a
 // folder that only its owner can enter (a home folder of mode 0700). Fails
