@@ -200,8 +200,8 @@ endif()
 #       korvaxen-<version>-windows-x86_64.zip: one folder of that name holding
 #       every program installed with install(TARGETS ...) (korvaxen.exe and
 #       its companions), each manual page as plain text (korvaxen.txt,
-#       korvaxen-route.txt, ...), the players' README (README.txt, made from
-#       README.md by scripts/players-readme.sh), LICENSE.txt, how to draw a
+#       korvaxen-route.txt, ...), the players' README (README.txt, from
+#       doc/windows-readme.txt without its %% lines), LICENSE.txt, how to draw a
 #       .dot map (map-pictures.txt, from doc/map-pictures.txt) and
 #       examples/sample.cap as it is; every text in CR LF. The windows preset
 #       installs the programs into that folder itself (CMAKE_INSTALL_BINDIR
@@ -230,11 +230,13 @@ if(WIN32)
       VERBATIM)
     list(APPEND windows_texts "${windows_text_dir}/${name}.txt")
   endforeach()
+  # The players' README, without the lines that begin with %%, which are the
+  # developers' notes.
   add_custom_command(
     OUTPUT "${windows_text_dir}/README.txt"
-    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
-      "${PROJECT_SOURCE_DIR}/README.md" "${windows_text_dir}/README.txt"
-    DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+    COMMAND sh -c [=[sed "/^%%/d; $1" "$2" >"$3"]=]
+      sh "${crlf}" "${PROJECT_SOURCE_DIR}/doc/windows-readme.txt" "${windows_text_dir}/README.txt"
+    DEPENDS "${PROJECT_SOURCE_DIR}/doc/windows-readme.txt"
     COMMENT "Writing the players' README for the Windows zip"
     VERBATIM)
   list(APPEND windows_texts "${windows_text_dir}/README.txt")

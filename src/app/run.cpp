@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/capture_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
@@ -56,7 +57,7 @@ int run_korvaxen(std::span<const char* const> args) {
     print(failure.what());
     status = EXIT_FAILURE_STATUS;
   } catch (const std::bad_alloc&) {
-    print("\nOut of memory\n");
+    print(OUT_OF_MEMORY_MESSAGE);
     status = EXIT_FAILURE_STATUS;
   }
   std::fflush(stdout);

@@ -2,18 +2,12 @@
 
 #include <optional>
 
-#include "block_scan.h"
-#include "line_reader.h"
 #include "parallel/parallel_reader.h"
+#include "plain_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
-#include "store/sector_batch.h"
-#include "store/sector_loader.h"
 
 namespace {
-
-// The plain reader applies what it read in batches of about this size: small
-// enough to stay in the cache, large enough for the loader to look ahead in.
-constexpr std::size_t APPLY_BATCH = std::size_t{64} << 10;
 
 // A capture of a known size below this is read plainly: starting threads
 // would cost it more than they save (doc/performance.md).
@@ -39,37 +33,6 @@ void read_as_it_pays(ByteSource& source, SectorStore& store) {
 }
 
 }  // namespace
-
-std::string capture_error_message(std::string_view action, std::string_view path) {
-  std::string message = "\n\nError - Cannot ";
-  message += action;
-  message += " file \"";
-  message += path;
-  message += "\"!\n\n";
-  return message;
-}
-
-void read_capture(ByteSource& source, SectorStore& store) {
-  // Declared first, it finishes the store last, also when an exception
-  // leaves here.
-  SectorLoader loader(store);
-  LineReader in(source);
-  SectorBatch batch;
-  while (!in.eof()) {
-    std::size_t step_start = batch.size();
-    Step step = scan_step(in, batch);
-    if (in.cut()) {
-      if (step == Step::DISPLAY) batch.truncate(step_start);
-      loader.apply(batch.bytes());
-      throw CaptureError(capture_error_message("read", source.name()));
-    }
-    if (batch.size() >= APPLY_BATCH) {
-      loader.apply(batch.bytes());
-      batch.clear();
-    }
-  }
-  loader.apply(batch.bytes());
-}
 
 void scan_capture(SectorStore& store, const std::string& path) {
   std::optional<platform::InputFile> file = platform::InputFile::open(path);

@@ -9,6 +9,7 @@
 
 #include "capture/capture_reader.h"
 #include "cli/operands.h"
+#include "platform/messages.h"
 
 struct CommandLine::Parser {
   CLI::App app;
@@ -134,6 +135,10 @@ CommandLine::CommandLine(const Companion& companion)
   // The usage text is the companion's own; unknown options are told by run().
   app.set_help_flag();
   app.allow_extras();
+  // Options begin with "--" on every system: on Windows CLI11 would also
+  // take "/safe" for --safe, and a path that begins with a slash for an
+  // unknown option.
+  app.allow_windows_style_options(false);
   app.add_option("operands", parser_->operands);
   // Asked for, they are answered before anything else is looked at: given
   // twice is no mistake.
@@ -203,7 +208,7 @@ CommandRun CommandLine::run(std::span<const char* const> args, const CommandBody
   } catch (const CaptureError& failure) {
     return {STATUS_FAILED, "", failure.what()};
   } catch (const std::bad_alloc&) {
-    return {STATUS_FAILED, "", "\nOut of memory\n"};
+    return {STATUS_FAILED, "", std::string(OUT_OF_MEMORY_MESSAGE)};
   }
 }
 

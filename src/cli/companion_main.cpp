@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 int companion_main(int argc, char** argv, CompanionCommand command) {
@@ -15,7 +16,7 @@ int companion_main(int argc, char** argv, CompanionCommand command) {
   } catch (const std::bad_alloc&) {
     // Storage that ran out while the command was declaring its options,
     // before its own failures are caught: the same message as any other.
-    run = {STATUS_FAILED, "", "\nOut of memory\n"};
+    run = {STATUS_FAILED, "", std::string(OUT_OF_MEMORY_MESSAGE)};
   }
   try {
     return print_run(run);

@@ -1,5 +1,6 @@
 #include "find_text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <vector>
@@ -56,19 +57,23 @@ std::string found_lines(const SectorStore& store, const WarpReach& reach,
   for (std::uint16_t number : numbers) wanted.set(number);
   std::string ascending;
   ascending.reserve(numbers.size() * USUAL_LINE);
-  std::vector<std::uint32_t> line_start(65536, 0);
-  std::vector<std::uint32_t> line_size(65536, 0);
+  // Where each line begins, in ascending order of number, and where the
+  // last one ends.
+  std::vector<std::uint16_t> written;
+  std::vector<std::size_t> starts;
   for (const SectorNode& sector : store.sectors()) {
     if (!wanted[sector.number]) continue;
-    std::size_t start = ascending.size();
+    written.push_back(sector.number);
+    starts.push_back(ascending.size());
     append_found_line(ascending, reach.distance(sector.number), sector.number, &sector);
-    line_start[sector.number] = static_cast<std::uint32_t>(start);
-    line_size[sector.number] = static_cast<std::uint32_t>(ascending.size() - start);
   }
+  starts.push_back(ascending.size());
   std::string lines;
   lines.reserve(ascending.size());
   for (std::uint16_t number : numbers) {
-    lines.append(ascending, line_start[number], line_size[number]);
+    auto at = static_cast<std::size_t>(std::lower_bound(written.begin(), written.end(), number) -
+                                       written.begin());
+    lines.append(ascending, starts[at], starts[at + 1] - starts[at]);
   }
   return lines;
 }
@@ -107,11 +112,8 @@ std::string no_unexplored_message(std::uint16_t from) {
 }
 
 std::string find_usage() {
-  std::string text = "Usage: korvaxen-find ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <question> <from>\n"
-      "\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-find ", " <capture> <question> <from>\n",
       "  Answers <question> from sector <from> over the known warps of\n"
       "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
       "  pair found, one line each, nearest first, each with the number of\n"
@@ -124,12 +126,6 @@ std::string find_usage() {
       "  pairs            the pairs of ports with warps both ways where each\n"
       "                   sells what the other buys\n"
       "  unexplored       the sectors never displayed that a known warp leads to\n"
-      "\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
-      "  <from> and the sectors found are never avoided. -- ends the options.\n";
-  return text;
+      "\n",
+      "  <from> and the sectors found are never avoided. -- ends the options.\n");
 }

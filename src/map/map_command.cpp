@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "chart/neighbourhood.h"
 #include "chart/route_finder.h"
 #include "cli/ascii.h"
 #include "cli/operands.h"
@@ -12,7 +13,7 @@
 #include "map_graph.h"
 #include "map_options.h"
 #include "map_render.h"
-#include "neighbourhood.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -86,7 +87,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
     case platform::ChildResult::Outcome::FAILED:
       // DrawError's what() names the step that failed.
       if (drawn.message == "lay out") {
-        return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+        return {STATUS_FAILED, "", lay_out_map_message(path)};
       }
       break;
     case platform::ChildResult::Outcome::DIED:
@@ -95,7 +96,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
       // cannot be told, and the drawing covers both.
       break;
   }
-  return {STATUS_FAILED, "", file_failure_message("draw map", path)};
+  return {STATUS_FAILED, "", draw_map_message(path)};
 }
 
 // Writes the map of `graph` into the file `path` in `format`.
@@ -125,13 +126,10 @@ CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat f
 }  // namespace
 
 std::string map_usage() {
-  std::string text =
+  return AvoidOptions::usage(
       "Usage: korvaxen-map [--around N] [--route A B] [--within K]\n"
-      "                    ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <map>\n"
-      "\n"
+      "                    ",
+      " <capture> <map>\n",
       "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
       "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
       "  the sectors near it, or both. The ending of <map> chooses the format:\n"
@@ -142,15 +140,9 @@ std::string map_usage() {
       "                   warp counted whichever way it leads\n"
       "  --route A B      draw the route from A to B that korvaxen-route finds,\n"
       "                   highlighted, and the sectors at most K warps from it\n"
-      "  --within K       K, from 1 to 50 (default 2)\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
+      "  --within K       K, from 1 to 50 (default 2)\n",
       "  --within needs --around or --route; --safe and --avoid need --route,\n"
-      "  and the route avoids what they name. -- ends the options.\n";
-  return text;
+      "  and the route avoids what they name. -- ends the options.\n");
 }
 
 std::optional<MapFormat> map_format(std::string_view name) {
@@ -168,10 +160,7 @@ std::optional<MapFormat> map_format(std::string_view name) {
 CommandRun map_command(std::span<const char* const> args) {
   CommandLine line(MAP_PROGRAM);
   MapOptionWords words;
-  line.numbers("--around", words.around, {1, 65535});
-  line.numbers("--route", words.route, {1, 65535}, 2);
-  line.numbers("--within", words.within, {1, MOST_WITHIN});
-  words.avoid.declare(line);
+  words.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
     require_operands(operands, 2, "a capture and a map");
     const std::string& path = operands[1];

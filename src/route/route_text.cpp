@@ -6,25 +6,16 @@
 #include "cli/avoid_options.h"
 
 std::string route_usage() {
-  std::string text = "Usage: korvaxen-route ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <from> <to>\n"
-      "\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-route ", " <capture> <from> <to>\n",
       "  Shows the shortest way over the known warps of <capture>, the saved\n"
       "  screen text of a VOXTAN game, from sector <from> to sector <to>: one\n"
       "  line per sector, with its mines, fighters and port where they are\n"
       "  known, then the number of warps. <to> may be a sector that a known\n"
       "  warp leads to but that was never displayed. Sector numbers are whole\n"
       "  numbers from 1 to 65535.\n"
-      "\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
-      "  <from> and <to> themselves are never avoided. -- ends the options.\n";
-  return text;
+      "\n",
+      "  <from> and <to> themselves are never avoided. -- ends the options.\n");
 }
 
 std::string route_lines(const SectorStore& store, std::span<const std::uint16_t> route) {

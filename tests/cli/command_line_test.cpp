@@ -82,6 +82,10 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
       // A word that begins with one hyphen and a digit, or is one hyphen,
       // is an operand.
       {{"-1", "-"}, {0, "avoid \npairs \noperands [-1][-]\n", ""}},
+      // A word that begins with a slash is an operand on every system: a
+      // path, never an option written the Windows way.
+      {{"/safe", "/avoid", "5", "/tmp/a.cap"},
+       {0, "avoid \npairs \noperands [/safe][/avoid][5][/tmp/a.cap]\n", ""}},
       {{"a", "--", "--safe", "--help", "-x", "--"},
        {0, "avoid \npairs \noperands [a][--safe][--help][-x][--]\n", ""}},
       {{"--", "--"}, {0, "avoid \npairs \noperands [--]\n", ""}},
@@ -204,13 +208,6 @@ TEST(CommandLineTest, AStoreIsLoadedSorted) {
   std::vector<std::uint16_t> numbers;
   for (const SectorNode& sector : store.sectors()) numbers.push_back(sector.number);
   EXPECT_EQ(numbers, (std::vector<std::uint16_t>{7, 12, 30}));
-}
-
-TEST(CommandLineTest, OutputFileMessagesAreKorvaxens) {
-  EXPECT_EQ(output_file_message("open", "m.svg"),
-            "\n\nERROR - Cannot open output file \"m.svg\"!\n\n");
-  EXPECT_EQ(output_file_message("write", "con"),
-            "\n\nERROR - Cannot write output file \"con\"!\n\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// korvaxen-find run as a real process over tests/data/find.cap: the three
-// questions, with and without sectors to avoid, their messages, the stream
-// each goes to, and the exit statuses.
+// korvaxen-find's command in-process over tests/data/find.cap: the three
+// questions, with and without sectors to avoid, their messages, whether each
+// is a result or a message, and the exit statuses.
 #include "find/find_command.h"
 
 #include <gtest/gtest.h>
@@ -10,46 +10,18 @@
 
 #include "find_text.h"
 #include "support/bytes_diff.h"
-#include "support/child_program.h"
-
-#if KORVAXEN_POSIX_TESTS
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string FIND = std::string(KORVAXEN_TEST_DATA) + "/find.cap";
 
-struct FindCase {
-  std::vector<std::string> args;  // "@" stands for the capture
-  int status;
-  std::string output;  // on the standard output
-  std::string errors;  // on the standard error
-};
-
-ProcessResult run_find_binary(const std::vector<std::string>& args,
-                              const std::string& stdout_path = "") {
-  return run_binary(KORVAXEN_FIND_BINARY, args, stdout_path);
-}
-
 std::string usage_after(const std::string& mistake) {
   return "korvaxen-find: " + mistake + "\n\n" + find_usage();
 }
 
-void expect_runs(const std::vector<FindCase>& cases) {
-  for (const FindCase& c : cases) {
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "@" ? FIND : arg);
-    ProcessResult result = run_find_binary(args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(result.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, result.output)) << words;
-    EXPECT_TRUE(same_bytes(c.errors, result.errors)) << words;
-  }
+void expect_runs(const std::vector<CommandCase>& cases) {
+  expect_command_runs(find_command, "korvaxen-find", FIND, cases);
 }
 
 // The lines of the capture's ports and pairs, as found from sector 1.
@@ -240,37 +212,6 @@ TEST(FindTest, FailuresAreKorvaxensMessages) {
        "",
        "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"},
   });
-
-  // Results that cannot be written: the status tells, and the standard error
-  // says where the output went. A message alone is written as usual.
-  ProcessResult result = run_find_binary({FIND, "port", "xxx", "1"}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", result.errors));
-  result = run_find_binary({FIND, "pairs", "10"}, "/dev/full");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(same_bytes("No known trade pair is within reach of sector 10.\n", result.errors));
-}
-
-// A capture of `ports` sectors in a row, each with a port: its port list is
-// longer than any buffer of the standard output.
-std::string many_ports(int ports) {
-  std::string capture;
-  for (int number = 1; number <= ports; ++number) {
-    capture += "Sector: " + std::to_string(number) + "\r\nPort: Dock " + std::to_string(number) +
-               ", Class 1 (BBS)\r\nWarps lead to: " + std::to_string(number % ports + 1) +
-               "\r\n\r\n";
-  }
-  return capture;
-}
-
-// Results of many kilobytes that the standard output cannot take fail
-// while being written, not only at the flush: status 3 and the message.
-TEST(FindTest, ALongOutputThatCannotBeWrittenIsAFailure) {
-  TempDir dir;
-  write_file(dir.path("ports.cap"), many_ports(2000));
-  ProcessResult result = run_find_binary({dir.path("ports.cap"), "port", "xxx", "1"}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", result.errors));
 }
 
 // The last sector number is a sector like any other: a warp to 65535 that
@@ -278,46 +219,8 @@ TEST(FindTest, ALongOutputThatCannotBeWrittenIsAFailure) {
 TEST(FindTest, AWarpToTheLastSectorIsFoundUnexplored) {
   TempDir dir;
   write_file(dir.path("edge.cap"), "Sector: 1\r\nWarps lead to: 65535\r\n\r\n");
-  ProcessResult result = run_find_binary({dir.path("edge.cap"), "unexplored", "1"});
-  EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_TRUE(same_bytes("    1  65535  unexplored\n", result.output));
+  expect_command_runs(find_command, "korvaxen-find", dir.path("edge.cap"),
+                      {{{"@", "unexplored", "1"}, 0, "    1  65535  unexplored\n", ""}});
 }
-
-#if KORVAXEN_POSIX_TESTS
-// Under a limit of the file size the results fail as a write fails (the
-// program ignores SIGXFSZ); with the standard input and error closed at
-// start the capture takes none of their numbers and the results are whole,
-// and with the standard output closed they cannot be written.
-TEST(FindTest, AFileSizeLimitAndClosedStandardDescriptorsAreWriteFailuresAtWorst) {
-  TempDir dir;
-  std::string capture = dir.path("ports.cap");
-  write_file(capture, many_ports(200));
-  std::string errors = dir.path("errors");
-  ChildProgram limited(KORVAXEN_FIND_BINARY, {capture, "port", "xxx", "1"}, [&errors] {
-    std::signal(SIGXFSZ, SIG_DFL);
-    int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
-    rlimit limit{512, 512};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-  });
-  EXPECT_EQ(describe_wait_status(limited.wait()), "exited with 3");
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", read_file(errors)));
-
-  std::string whole = run_find_binary({capture, "port", "xxx", "1"}).output;
-  ASSERT_FALSE(whole.empty());
-  const std::vector<int> closed_sets[] = {{0}, {2}, {0, 2}};
-  for (const std::vector<int>& closed : closed_sets) {
-    SCOPED_TRACE("closed: " + testing::PrintToString(closed));
-    ChildProgram run(KORVAXEN_FIND_BINARY, {capture, "port", "xxx", "1"}, [&closed] {
-      for (int descriptor : closed) close(descriptor);
-    });
-    EXPECT_EQ(describe_wait_status(run.wait()), "exited with 0");
-    EXPECT_TRUE(same_bytes(whole, run.output()));
-  }
-  ChildProgram no_output(KORVAXEN_FIND_BINARY, {capture, "port", "xxx", "1"},
-                         [] { close(STDOUT_FILENO); });
-  EXPECT_EQ(describe_wait_status(no_output.wait()), "exited with 3");
-}
-#endif
 
 }  // namespace

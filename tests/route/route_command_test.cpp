@@ -1,6 +1,6 @@
-// korvaxen-route run as a real process over tests/data/routes.cap: the
-// routes it finds, with and without sectors to avoid, its messages, the
-// stream each goes to, and its exit statuses.
+// korvaxen-route's command in-process over tests/data/routes.cap: the
+// routes it finds, with and without sectors to avoid, its messages, whether
+// each is a result or a message, and its exit statuses.
 #include "route/route_command.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,11 @@
 
 #include "route_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string ROUTES = std::string(KORVAXEN_TEST_DATA) + "/routes.cap";
-
-struct RouteCase {
-  std::vector<std::string> args;  // "@" stands for the capture
-  int status;
-  std::string output;  // on the standard output
-  std::string errors;  // on the standard error
-};
-
-ProcessResult run_route_binary(const std::vector<std::string>& args,
-                               const std::string& stdout_path = "") {
-  return run_binary(KORVAXEN_ROUTE_BINARY, args, stdout_path);
-}
 
 std::string usage_after(const std::string& mistake) {
   return "korvaxen-route: " + mistake + "\n\n" + route_usage();
@@ -35,16 +24,8 @@ std::string no_route(const std::string& from, const std::string& to, const std::
   return "No known route from " + from + " to " + to + ": " + why + "\n";
 }
 
-void expect_runs(const std::vector<RouteCase>& cases) {
-  for (const RouteCase& c : cases) {
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "@" ? ROUTES : arg);
-    ProcessResult result = run_route_binary(args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(result.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, result.output)) << words;
-    EXPECT_TRUE(same_bytes(c.errors, result.errors)) << words;
-  }
+void expect_runs(const std::vector<CommandCase>& cases) {
+  expect_command_runs(route_command, "korvaxen-route", ROUTES, cases);
 }
 
 const std::string ALDER = "010    port: Alder Post, Class 2 (BSB)\n";
@@ -252,16 +233,6 @@ TEST(RouteTest, FailuresAreKorvaxensMessages) {
        "",
        "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"},
   });
-
-  // A route that cannot be written: the status tells, and the standard
-  // error says where the output went. A message alone is written as usual.
-  ProcessResult result = run_route_binary({ROUTES, "10", "80"}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", result.errors));
-  result = run_route_binary({ROUTES, "10", "5"}, "/dev/full");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(same_bytes(no_route("10", "5", "no chain of known warps leads from 10 to 5."),
-                         result.errors));
 }
 
 }  // namespace

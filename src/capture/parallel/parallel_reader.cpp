@@ -6,11 +6,12 @@
 #include <optional>
 
 #include "block_scan.h"
-#include "capture/capture_reader.h"
 #include "line_reader.h"
 #include "parallel/appliers.h"
 #include "parallel/chunk.h"
 #include "parallel/chunk_reader.h"
+#include "plain_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "store/sector_loader.h"
 

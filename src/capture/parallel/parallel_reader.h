@@ -1,6 +1,6 @@
 // The parallel reading: a large capture of a known size read by several
 // threads into a store, which ends exactly as the plain reader leaves it
-// (capture_reader.h).
+// (plain_reader.h).
 //
 //   workers              calling thread           appliers
 //   read and parse  ---> the true scan, in   ---> apply part p of

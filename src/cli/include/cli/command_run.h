@@ -1,8 +1,9 @@
 // What a companion's run ends with, and the one place that prints it.
 //
-// The companions (korvaxen-route, korvaxen-map) follow the Unix habits:
-// their results go to the standard output, and every message of a status
-// other than 0 goes to the standard error. korvaxen itself, whose messages
+// Every companion (korvaxen-route, korvaxen-map, korvaxen-find and any
+// other that korvaxen_companion builds) follows the Unix habits: its results
+// go to the standard output, and every message of a status other than 0
+// goes to the standard error. korvaxen itself, whose messages
 // go to the standard output, has a run of its own (app/run.h).
 #pragma once
 
@@ -41,14 +42,6 @@ class UsageError : public std::runtime_error {
 // opened or read, std::bad_alloc when storage runs out; CommandLine::run
 // turns both into their messages, status 3.
 SectorStore load_store(const std::string& path);
-
-// korvaxen's message for an output file named `name` that cannot be opened
-// (`action` "open") or written ("write"), for a run's messages with status 3.
-std::string output_file_message(std::string_view action, std::string_view name);
-
-// The same words for a file named `name` that cannot be `what` ("draw map"):
-// "Cannot draw map \"NAME\"".
-std::string file_failure_message(std::string_view what, std::string_view name);
 
 // Prints `run`: its output on the standard output, checked to the last
 // flush, then its messages on the standard error. Returns its status, or 3

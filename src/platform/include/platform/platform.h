@@ -1,8 +1,11 @@
 // What the program needs of the operating system, behind one small interface.
 //
-// Every call that differs between systems lives here, with one body per
-// system: platform_posix.cpp and platform_windows.cpp. The rest of the
-// program includes this header and never the system's own.
+// Every call that differs between systems lives here, with a body for each
+// system in the files of its name: platform_posix.cpp, output_file_posix.cpp,
+// new_files_posix.cpp and child_work_posix.cpp on POSIX systems,
+// platform_windows.cpp and output_file_windows.cpp on Windows, one file per
+// system and concern. The rest of the program includes this header and
+// never the system's own.
 //
 // Unless a comment says otherwise, a function here may be called from any
 // thread, and an object from one thread at a time.
