@@ -546,7 +546,8 @@ std::string ring_capture(int sectors) {
 // room: the report fails as a write, and the capture stays untouched; the
 // same in a folder with a default ACL, whose new file inherits an ACL that
 // the capture lacks (it is taken off, and the report still goes nowhere but
-// the new file).
+// the new file), and for a capture with another hard link (rewritten in
+// place, so held first in a new file, which runs out of room).
 TEST(ReportFileTest, AFullFileSystemLeavesTheCaptureNamedAsItsOwnReportUntouched) {
   if (!is_root()) GTEST_SKIP() << "mounting a file system needs root";
   TempDir dir;
@@ -556,21 +557,25 @@ TEST(ReportFileTest, AFullFileSystemLeavesTheCaptureNamedAsItsOwnReportUntouched
     std::vector<std::string> names;
     std::string (*message)(const std::string&);
     bool default_acl = false;
+    bool hard_linked = false;  // so written in place, held first in a new file beside it
   } cases[] = {
       // The root folder and the two captures take the three inodes.
       {"size=1m,nr_inodes=3", {"game.cap", std::string(NAME_MAX, 'g')}, cannot_open},
       // The capture takes 40,000 bytes of 64 KiB; its report would take 200,000.
       {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write},
       {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write, true},
+      {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.options) + (c.default_acl ? ", a default ACL" : ""));
+    SCOPED_TRACE(std::string(c.options) + (c.default_acl ? ", a default ACL" : "") +
+                 (c.hard_linked ? ", hard-linked" : ""));
     std::string mounted = dir.path("mounted");
     ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
     if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, c.options) != 0) {
       GTEST_SKIP() << "this system lets no tmpfs be mounted";
     }
     for (const std::string& name : c.names) write_file(mounted + "/" + name, capture_bytes);
+    if (c.hard_linked) fs::create_hard_link(mounted + "/game.cap", mounted + "/link.cap");
     if (c.default_acl) {
       std::string acl = acl_for_other_user();
       if (setxattr(mounted.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
@@ -837,46 +842,53 @@ TEST(ReportFileTest, EverySignalThatEndsARunLeavesTheOldFileWholeAndNothingElse)
 
 // A capture with another hard link, named as its own report, is rewritten
 // in place: the report is written whole into a new file first, then copied
-// in. Two SIGTERMs during the copy (the second once the first has been
+// in. Two signals during the copy (the second once the first has been
 // taken) wait for it: the capture holds the whole report, nothing else is
-// left, and the run ends by SIGTERM. (A copy that ended before the second
-// signal ends the run by it all the same.)
+// left, and the run ends by the signal. So do two of a fault's signals that
+// a process sends (only the processor's own faults cannot wait). (A copy
+// that ended before the second signal ends the run by it all the same.)
 TEST(ReportFileTest, TwoSignalsDuringACopyInPlaceWaitForTheWholeReport) {
   const LongReport& report = long_report();
   TempDir dir;
   std::string folder = dir.path("folder");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string path = folder + "/game.cap";
-  int mid_copy = 0;
-  for (int round = 0; round < 5 && mid_copy == 0; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    write_file(path, report.capture);
-    std::filesystem::create_hard_link(path, folder + "/link.cap");
-    ChildProgram run(KORVAXEN_BINARY, {path, path}, [] { default_signals(); });
-    // The copy has begun when the capture is emptied or changes size.
-    std::uintmax_t before = report.capture.size();
-    ASSERT_TRUE(wait_for(run.pid(), [&] { return size_of(path) != before; }))
-        << "the capture never changed";
-    // A run that ends before a stop comes has copied the whole report.
-    bool stopped = stop(run.pid());
-    if (stopped) {
-      kill(run.pid(), SIGTERM);
-      kill(run.pid(), SIGCONT);
-      // The first is taken before the second is sent.
-      ASSERT_TRUE(wait_for(run.pid(), [&] { return !pending(run.pid(), SIGTERM); }));
-      if (stop(run.pid())) {
-        if (size_of(path) < report.report_size && !new_files_in(folder).empty()) ++mid_copy;
-        kill(run.pid(), SIGTERM);
+  std::vector<int> signals = {SIGTERM};
+  // The sanitizers' runtimes take the faults for their own reports.
+  if (!SANITIZED) signals.push_back(SIGSEGV);
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    int mid_copy = 0;
+    for (int round = 0; round < 5 && mid_copy == 0; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      write_file(path, report.capture);
+      std::filesystem::create_hard_link(path, folder + "/link.cap");
+      ChildProgram run(KORVAXEN_BINARY, {path, path}, [] { default_signals(); });
+      // The copy has begun when the capture is emptied or changes size.
+      std::uintmax_t before = report.capture.size();
+      ASSERT_TRUE(wait_for(run.pid(), [&] { return size_of(path) != before; }))
+          << "the capture never changed";
+      // A run that ends before a stop comes has copied the whole report.
+      bool stopped = stop(run.pid());
+      if (stopped) {
+        kill(run.pid(), signal);
         kill(run.pid(), SIGCONT);
+        // The first is taken before the second is sent.
+        ASSERT_TRUE(wait_for(run.pid(), [&] { return !pending(run.pid(), signal); }));
+        if (stop(run.pid())) {
+          if (size_of(path) < report.report_size && !new_files_in(folder).empty()) ++mid_copy;
+          kill(run.pid(), signal);
+          kill(run.pid(), SIGCONT);
+        }
       }
+      EXPECT_EQ(describe_wait_status(run.wait()), describe_wait_status(stopped ? signal : 0));
+      EXPECT_EQ(size_of(path), report.report_size) << "not the whole report";
+      EXPECT_EQ(read_file(path), read_file(folder + "/link.cap"));
+      EXPECT_EQ(listing(folder), (std::vector<std::string>{"game.cap", "link.cap"}));
+      std::filesystem::remove(folder + "/link.cap");
     }
-    EXPECT_EQ(describe_wait_status(run.wait()), describe_wait_status(stopped ? SIGTERM : 0));
-    EXPECT_EQ(size_of(path), report.report_size) << "not the whole report";
-    EXPECT_EQ(read_file(path), read_file(folder + "/link.cap"));
-    EXPECT_EQ(listing(folder), (std::vector<std::string>{"game.cap", "link.cap"}));
-    std::filesystem::remove(folder + "/link.cap");
+    EXPECT_GT(mid_copy, 0) << "no second signal came during a copy";
   }
-  EXPECT_GT(mid_copy, 0) << "no second signal came during a copy";
 }
 
 // Under a file size limit the report fails as a write does (SIGXFSZ is
