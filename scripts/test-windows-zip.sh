@@ -7,12 +7,13 @@
 #
 # The zip must hold one folder named after it, with exactly the programs,
 # each program's manual page as text, README.txt, LICENSE.txt,
-# map-pictures.txt and examples/sample.cap. Every text ends each line in
-# CR LF; README.txt is doc/windows-readme.txt without its developers' notes
-# (the lines that begin with %%), and every file it names is in the zip but
-# the player's own (tuesday.cap, tuesday.txt, ...); a manual's text is plain
-# (no overstriking, no escape sequences) and opens with its NAME line;
-# LICENSE.txt, map-pictures.txt and the sample are their sources. The programs themselves are tested under wine by the
+# map-pictures.txt, examples/sample.cap and examples/sample-next.cap. Every
+# text ends each line in CR LF; README.txt is doc/windows-readme.txt without
+# its developers' notes (the lines that begin with %%), and every file it
+# names is in the zip but the player's own (tuesday.cap, tuesday.txt, ...);
+# a manual's text is plain (no overstriking, no escape sequences) and opens
+# with its NAME line; LICENSE.txt, map-pictures.txt and the example captures
+# are their sources. The programs themselves are tested under wine by the
 # Windows build's own tests (ctest --preset windows).
 set -u
 
@@ -40,9 +41,10 @@ mkdir "$scratch/zip"
   echo "$folder/LICENSE.txt"
   echo "$folder/map-pictures.txt"
   echo "$folder/examples/sample.cap"
+  echo "$folder/examples/sample-next.cap"
 } | sort >"$scratch/files.expected"
 if diff -u "$scratch/files.expected" "$scratch/files" >"$scratch/files.diff"; then
-  pass "the files: the programs, their manuals as text, README.txt, LICENSE.txt, map-pictures.txt, examples/sample.cap"
+  pass "the files: the programs, their manuals as text, README.txt, LICENSE.txt, map-pictures.txt, the example captures"
 else
   fail "the list of files (- expected, + in the zip):"
   indent <"$scratch/files.diff"
@@ -89,7 +91,9 @@ done
 check "LICENSE.txt is LICENSE in CR LF" crlf_is "$top/LICENSE.txt" "$root/LICENSE"
 check "map-pictures.txt is doc/map-pictures.txt in CR LF" \
   crlf_is "$top/map-pictures.txt" "$root/doc/map-pictures.txt"
-check "examples/sample.cap is the sample, byte for byte" \
-  cmp -s "$top/examples/sample.cap" "$root/examples/sample.cap"
+for capture in sample.cap sample-next.cap; do
+  check "examples/$capture is the example, byte for byte" \
+    cmp -s "$top/examples/$capture" "$root/examples/$capture"
+done
 
 finish "The zip"

@@ -15,9 +15,12 @@ constexpr std::size_t APPLY_BATCH = std::size_t{64} << 10;
 }  // namespace
 
 void read_capture(ByteSource& source, SectorStore& store) {
-  // Declared first, it finishes the store last, also when an exception
-  // leaves here.
+  // It finishes the store last, also when an exception leaves the reading.
   SectorLoader loader(store);
+  read_capture(source, loader);
+}
+
+void read_capture(ByteSource& source, SectorLoader& loader) {
   LineReader in(source);
   SectorBatch batch;
   while (!in.eof()) {

@@ -9,6 +9,7 @@
 
 #include "capture/byte_source.h"
 #include "capture/capture_error.h"
+#include "store/sector_loader.h"
 #include "store/sector_store.h"
 
 // Reads the capture that `source` gives, from its first line to its end,
@@ -19,3 +20,7 @@
 // (the lines read of a report are kept). Raises std::bad_alloc when storage
 // runs out. The store is consistent after either.
 void read_capture(ByteSource& source, SectorStore& store);
+
+// The same into the store that `loader` loads, which finishes it in its own
+// time: a reading of several captures with one loader.
+void read_capture(ByteSource& source, SectorLoader& loader);

@@ -1,13 +1,17 @@
 #include "cli/command_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capture/capture_reader.h"
 #include "platform/messages.h"
 
-SectorStore load_store(const std::string& path) {
+SectorStore load_store(std::span<const std::string> paths) {
+  if (std::ranges::count(paths, "-") > 1) {
+    throw UsageError("\"-\" is named more than once: the standard input can be read once only.");
+  }
   SectorStore store;
-  scan_capture(store, path);
+  scan_captures(store, paths);
   return store;
 }
 

@@ -38,11 +38,12 @@ struct Described {
   std::string not_found;  // status 1's line; empty when there is a graph
 };
 
-// The graph of the map that `options` ask for of the capture at `path`.
+// The graph of the map that `options` ask for of the captures at `paths`.
 // The store is read, described and let go here: the drawing that follows
-// needs only the graph. Raises CaptureError and std::bad_alloc.
-Described describe(const std::string& path, const MapOptions& options) {
-  SectorStore store = load_store(path);
+// needs only the graph. Raises UsageError, CaptureError and std::bad_alloc
+// (load_store).
+Described describe(std::span<const std::string> paths, const MapOptions& options) {
+  SectorStore store = load_store(paths);
   MapFocus focus;
   if (options.around) {
     // Its warps are where the part begins.
@@ -129,12 +130,13 @@ std::string map_usage() {
   return AvoidOptions::usage(
       "Usage: korvaxen-map [--around N] [--route A B] [--within K]\n"
       "                    ",
-      " <capture> <map>\n",
-      "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
-      "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
-      "  the sectors near it, or both. The ending of <map> chooses the format:\n"
-      "  .svg, .png or .pdf for a picture with a legend, .dot for the graph as\n"
-      "  DOT text to draw with Graphviz's tools.\n"
+      " <capture>... <map>\n",
+      "  Draws the sectors and warps that the captures, the saved screen text of\n"
+      "  a VOXTAN game, read in the order given as one game, show: all of them,\n"
+      "  or those near sector N, or a route and the sectors near it, or both.\n"
+      "  The ending of <map> chooses the format: .svg, .png or .pdf for a\n"
+      "  picture with a legend, .dot for the graph as DOT text to draw with\n"
+      "  Graphviz's tools.\n"
       "\n"
       "  --around N       draw the sectors at most K warps from sector N, each\n"
       "                   warp counted whichever way it leads\n"
@@ -142,7 +144,8 @@ std::string map_usage() {
       "                   highlighted, and the sectors at most K warps from it\n"
       "  --within K       K, from 1 to 50 (default 2)\n",
       "  --within needs --around or --route; --safe and --avoid need --route,\n"
-      "  and the route avoids what they name. -- ends the options.\n");
+      "  and the route avoids what they name. - reads a capture from the\n"
+      "  standard input. -- ends the options.\n");
 }
 
 std::optional<MapFormat> map_format(std::string_view name) {
@@ -162,8 +165,9 @@ CommandRun map_command(std::span<const char* const> args) {
   MapOptionWords words;
   words.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
+    // Every operand before the map is a capture.
     require_operands(operands, 2, "a capture and a map");
-    const std::string& path = operands[1];
+    const std::string& path = operands.back();
     std::optional<MapFormat> format = map_format(path);
     if (!format) throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.");
     MapOptions options = read_map_options(words);
@@ -176,7 +180,7 @@ CommandRun map_command(std::span<const char* const> args) {
       return {STATUS_USAGE_ERROR, "", message};
     }
 
-    Described map = describe(operands[0], options);
+    Described map = describe(operands.first(operands.size() - 1), options);
     if (!map.not_found.empty()) return {STATUS_NOT_FOUND, "", map.not_found};
     // The store is gone: the child that draws starts from the graph alone.
     platform::release_free_memory();

@@ -147,30 +147,26 @@ TEST(FindTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
   const std::string few =
       "at least 3 arguments are needed, a capture, a question and a sector number; ";
   const std::string port =
-      "4 arguments are needed, a capture, port, its trade letters and a sector number; ";
+      "port needs 2 arguments after it, its trade letters and a sector number; ";
+  const std::string questions =
+      "\", which is not port, pairs, unexplored, deadends, bubbles or backdoors.";
   const std::string not_letters = "\", which is not three letters, each B, S or x.";
   expect_runs({
       {{}, 2, "", usage_after(few + "0 given.")},
       {{"@"}, 2, "", usage_after(few + "1 given.")},
       {{"@", "--safe", "--avoid", "5"}, 2, "", usage_after(few + "1 given.")},
-      {{"@", "ports", "1"},
-       2,
-       "",
-       usage_after("<question> is \"ports\", which is not port, pairs or unexplored.")},
-      {{"@", "Pairs", "1"},
-       2,
-       "",
-       usage_after("<question> is \"Pairs\", which is not port, pairs or unexplored.")},
-      {{"@", "port", "1"}, 2, "", usage_after(port + "3 given.")},
-      {{"@", "port", "xxB", "1", "2"}, 2, "", usage_after(port + "5 given.")},
+      {{"@", "ports", "1"}, 2, "", usage_after("<question> is \"ports" + questions)},
+      {{"@", "Pairs", "1"}, 2, "", usage_after("<question> is \"Pairs" + questions)},
+      {{"@", "port", "1"}, 2, "", usage_after(port + "1 given.")},
+      {{"@", "port", "xxB", "1", "2"}, 2, "", usage_after(port + "3 given.")},
       {{"@", "pairs"},
        2,
        "",
-       usage_after("3 arguments are needed, a capture, pairs and a sector number; 2 given.")},
+       usage_after("pairs needs 1 argument after it, a sector number; 0 given.")},
       {{"@", "unexplored", "1", "2"},
        2,
        "",
-       usage_after("3 arguments are needed, a capture, unexplored and a sector number; 4 given.")},
+       usage_after("unexplored needs 1 argument after it, a sector number; 2 given.")},
       {{"@", "port", "xxBB", "1"}, 2, "", usage_after("<letters> is \"xxBB" + not_letters)},
       {{"@", "port", "xyB", "1"}, 2, "", usage_after("<letters> is \"xyB" + not_letters)},
       {{"@", "port", "", "1"}, 2, "", usage_after("<letters> is \"" + not_letters)},

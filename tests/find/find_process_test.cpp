@@ -37,7 +37,7 @@ TEST(FindProcessTest, ResultsAndMessagesGoToTheirOwnStreamsWithTheStatus) {
       {{FIND, "pairs"},
        2,
        "",
-       "korvaxen-find: 3 arguments are needed, a capture, pairs and a sector number; 2 given.\n\n" +
+       "korvaxen-find: pairs needs 1 argument after it, a sector number; 0 given.\n\n" +
            find_usage()},
       {{"/no/such.cap", "pairs", "1"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
   };

@@ -191,7 +191,7 @@ TEST(MapTest, ABuildWithoutPicturesNamesTheDotFormat) {
 TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   TempDir dir;
   const std::string four = "\" does not end in .svg, .png, .pdf or .dot.";
-  const std::string count = "2 arguments are needed, a capture and a map; ";
+  const std::string count = "at least 2 arguments are needed, a capture and a map; ";
   std::vector<CommandCase> cases;
   for (const char* name : {"map.jpg", "map", "svg", "map.svg.txt", "map.dotx", "map."}) {
     // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "\"" + string.
@@ -202,8 +202,11 @@ TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   }
   cases.push_back({{}, 2, "", usage_after(count + "0 given.")});
   cases.push_back({{"@"}, 2, "", usage_after(count + "1 given.")});
-  cases.push_back(
-      {{"@", dir.path("a.svg"), dir.path("b.svg")}, 2, "", usage_after(count + "3 given.")});
+  // Every word before the map is a capture.
+  cases.push_back({{"@", dir.path("a.svg"), dir.path("b.dot")},
+                   3,
+                   "",
+                   "\n\nError - Cannot open file \"" + dir.path("a.svg") + "\"!\n\n"});
   const std::string a = dir.path("a.svg");
   const std::pair<std::vector<std::string>, std::string> options[] = {
       {{"--centre", "5", "@", a}, "unknown option \"--centre\"."},

@@ -39,7 +39,8 @@ TEST(MapProcessTest, MessagesGoToTheStandardErrorWithTheStatus) {
       {{SAMPLE},
        2,
        "",
-       "korvaxen-map: 2 arguments are needed, a capture and a map; 1 given.\n\n" + map_usage()},
+       "korvaxen-map: at least 2 arguments are needed, a capture and a map; 1 given.\n\n" +
+           map_usage()},
       {{"/no/such.cap", dir.path("none.svg")},
        3,
        "",

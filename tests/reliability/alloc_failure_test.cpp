@@ -45,17 +45,20 @@ constexpr unsigned HANG_SECONDS = 60;
 // Enough sectors and warps that the store's pools grow slab after slab and
 // their slab lists are moved, with a long text now and then and sectors
 // shown again.
-std::string growing_capture() {
+// Its sectors are numbered from `first` on.
+std::string growing_capture(int first) {
   std::string capture;
   for (int number = 1; number <= 300; ++number) {
-    capture += "Sector: " + std::to_string(number) + "\r\nPort: Dock " + std::to_string(number);
+    auto sector = [first](int n) { return std::to_string(first - 1 + n); };
+    capture += "Sector: " + sector(number) + "\r\nPort: Dock " + sector(number);
     if (number % 20 == 0) capture += std::string(60, '=');
-    capture += "\r\nWarps lead to: " + std::to_string(number + 1) + ", " +
-               std::to_string(number * 7 % 300 + 1) + "\r\n\r\n";
-    if (number % 10 == 0) capture += "Sector: " + std::to_string(number / 2) + "\r\n\r\n";
+    capture += "\r\nWarps lead to: " + sector(number + 1) + ", " + sector(number * 7 % 300 + 1) +
+               "\r\n\r\n";
+    if (number % 10 == 0) capture += "Sector: " + sector(number / 2) + "\r\n\r\n";
   }
   return capture;
 }
+std::string growing_capture() { return growing_capture(1); }
 
 struct Capture {
   std::string name;
@@ -137,6 +140,42 @@ std::size_t reading_allocations(Read read) {
   alloc_hook::fail_nth(0);
   read(store);
   return alloc_hook::count();
+}
+
+// Runs `read` into a new store with the `nth` allocation refused (and,
+// `for_good`, every one after it), for every nth to a little beyond `total`,
+// since the threads change which allocation is the nth: each run leaves a
+// consistent store, `expected` (describe_store) or std::bad_alloc, and
+// nothing allocated. Returns how many raised std::bad_alloc.
+template <class Read>
+std::size_t refused_runs(Read read, std::size_t total, bool for_good, const std::string& expected) {
+  std::size_t blocks_before = alloc_hook::live_blocks();
+  std::size_t out_of_memory = 0;
+  for (std::size_t nth = 1; nth <= total + 20; ++nth) {
+    {
+      SectorStore store;
+      if (for_good) {
+        alloc_hook::fail_from(nth);
+      } else {
+        alloc_hook::fail_nth(nth);
+      }
+      bool failed = false;
+      try {
+        read(store);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      alloc_hook::fail_nth(0);
+      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+      if (failed) {
+        ++out_of_memory;
+      } else {
+        EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
+      }
+    }
+    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+  }
+  return out_of_memory;
 }
 
 // The allocations of the reading's own room (the loader, the reader's room,
@@ -408,31 +447,7 @@ TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
   ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
 
   for (bool for_good : {false, true}) {
-    std::size_t out_of_memory = 0;
-    for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-      {
-        SectorStore store;
-        if (for_good) {
-          alloc_hook::fail_from(nth);
-        } else {
-          alloc_hook::fail_nth(nth);
-        }
-        bool failed = false;
-        try {
-          read(store);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-        alloc_hook::fail_nth(0);
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-        if (failed) {
-          ++out_of_memory;
-        } else {
-          EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
-        }
-      }
-      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
-    }
+    std::size_t out_of_memory = refused_runs(read, total, for_good, expected);
     if (for_good) {
       EXPECT_GE(out_of_memory, total / 2);
     } else {
@@ -441,6 +456,58 @@ TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
     std::printf("parallel reading: about %zu allocations; %zu runs out of memory with %s\n", total,
                 out_of_memory, for_good ? "storage running out for good" : "one refused");
   }
+}
+
+// Two captures, the second large enough to be read in parallel, with
+// sectors of its own, which the store must make room for. One allocation
+// refused, wherever it falls, leaves the store of both or Out of memory,
+// never the store of less: a parallel reading that runs short on top of the
+// first capture reads both again plainly. Out of memory only where the
+// refusal falls in the first's plain reading or between the readings (a
+// capture's name, the note of which can be read again), and, when the first
+// capture came from the standard input, which cannot be read again,
+// wherever it falls in the second's parallel reading too.
+TEST(SeveralCapturesAllocationFailureTest, OneRefusedReadsThemAgainOrIsOutOfMemory) {
+  TempDir dir;
+  std::string first;
+  std::string second;
+  first = growing_capture(1);
+  while (second.size() < (std::size_t{270} << 10)) second += growing_capture(301);
+  write_file(dir.path("first.cap"), first);
+  write_file(dir.path("second.cap"), second);
+  const std::vector<std::string> files = {dir.path("first.cap"), dir.path("second.cap")};
+  const std::vector<std::string> from_input = {"-", dir.path("second.cap")};
+  const std::string expected = describe_store(store_from(first + second));
+
+  // The standard input reads the first capture, for the second list.
+  int saved_input = dup(STDIN_FILENO);
+  auto rewind_input = [&] {
+    int file = open(files[0].c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    dup2(file, STDIN_FILENO);
+    close(file);
+  };
+  std::size_t first_reading = reading_allocations(
+      [&](SectorStore& store) { scan_captures(store, std::span(files).first(1)); });
+  for (const auto* paths : {&files, &from_input}) {
+    auto read = [&](SectorStore& store) {
+      rewind_input();
+      scan_captures(store, *paths);
+    };
+    std::size_t total = reading_allocations(read);
+    std::size_t out_of_memory = refused_runs(read, total, false, expected);
+    // The first capture is read plainly, where a refusal is Out of memory.
+    std::size_t before_second = first_reading + 2 * files.size();
+    if (paths == &files) {
+      EXPECT_LE(out_of_memory, before_second);
+    } else {
+      EXPECT_GT(out_of_memory, before_second);
+    }
+    std::printf("captures %s: about %zu allocations; %zu runs out of memory with one refused\n",
+                (*paths)[0].c_str(), total, out_of_memory);
+  }
+  dup2(saved_input, STDIN_FILENO);
+  close(saved_input);
 }
 
 }  // namespace

@@ -67,6 +67,21 @@ TEST(RouteTest, RoutesOverTheCapture) {
        1,
        "",
        no_route("80", "10", "no chain of known warps leads from 80 to 10.")},
+      // As players paste it: the numbers plainly, the one never displayed in
+      // parentheses (80 has a record, from its report); the same messages.
+      {{"--line", "@", "10", "80"}, 0, "10 > 20 > 50 > 70 > 80\n", ""},
+      {{"@", "10", "60", "--line"}, 0, "10 > 40 > (60)\n", ""},
+      {{"@", "--line", "00015", "15"}, 0, "15\n", ""},
+      {{"@", "--line", "--avoid", "410,420", "400", "490"}, 0, "400 > 430 > 440 > 450 > 490\n", ""},
+      {{"@", "--line", "10", "5"},
+       1,
+       "",
+       no_route("10", "5", "no chain of known warps leads from 10 to 5.")},
+      {{"@", "--line", "--line", "10", "5"},
+       2,
+       "",
+       usage_after("option --line is given more than once.")},
+      {{"@", "--line=yes", "10", "5"}, 2, "", usage_after("option --line takes no value.")},
   });
 }
 
@@ -172,12 +187,13 @@ TEST(RouteTest, HelpAndVersionOnTheStandardOutput) {
 }
 
 TEST(RouteTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
-  const std::string count = "3 arguments are needed, a capture and two sector numbers; ";
+  const std::string count = "at least 3 arguments are needed, a capture and two sector numbers; ";
   expect_runs({
       {{}, 2, "", usage_after(count + "0 given.")},
       {{"@"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "10"}, 2, "", usage_after(count + "2 given.")},
-      {{"@", "10", "20", "30"}, 2, "", usage_after(count + "4 given.")},
+      // Every word before the two numbers is a capture.
+      {{"@", "10", "20", "30"}, 3, "", "\n\nError - Cannot open file \"10\"!\n\n"},
       {{"@", "--safe", "--avoid", "5"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "0", "10"},
        2,

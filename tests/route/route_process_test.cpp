@@ -36,7 +36,8 @@ TEST(RouteProcessTest, ResultsAndMessagesGoToTheirOwnStreamsWithTheStatus) {
       {{ROUTES, "10"},
        2,
        "",
-       "korvaxen-route: 3 arguments are needed, a capture and two sector numbers; 2 given.\n\n" +
+       "korvaxen-route: at least 3 arguments are needed, a capture and two sector numbers; 2 "
+       "given.\n\n" +
            route_usage()},
       {{"/no/such.cap", "1", "2"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
   };

@@ -7,6 +7,7 @@
 // is read plainly. This is where that choice is made, and only here.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,22 @@ void scan_capture(SectorStore& store, const std::string& path);
 
 // The same for a capture held in memory, which cannot fail to be read.
 void scan_capture_bytes(SectorStore& store, std::string_view bytes);
+
+// Reads the captures at `paths` into `store`, in the order given, each from
+// its first line to its end as scan_capture() reads one: a capture's end
+// ends a display or a report cut short, as the end of any capture does, and
+// the next capture begins between blocks. So a later display of a sector
+// replaces an earlier one and a report adds to it, as within one capture.
+// The name "-" is the standard input, read as a pipe is
+// (platform::InputFile::standard_input). Captures read in parallel one after
+// the other share one parallel reading (ParallelReading). Raises
+// CaptureError for the first capture that cannot be opened or read, as
+// scan_capture() does; the store then holds what the captures before it
+// gave, and what that one gave before it failed. When a parallel reading
+// runs out of storage on top of what earlier captures gave, the store is
+// emptied and every capture so far read again plainly, in far less room,
+// and the rest plainly too; when one of them cannot be read again (the
+// standard input, a pipe), raises std::bad_alloc. Raises std::bad_alloc
+// when storage runs out otherwise. The store is consistent after any of
+// these.
+void scan_captures(SectorStore& store, std::span<const std::string> paths);

@@ -31,6 +31,12 @@ class InputFile {
   // a directory (some systems open one for reading; it holds no capture).
   static std::optional<InputFile> open(const std::string& path);
 
+  // The standard input, through a descriptor of its own, read from where it
+  // stands to its end as a pipe is, whatever it is (a file given with `<`
+  // may have been read in part already): it has no regular_size(). Nothing
+  // when no descriptor can be had.
+  static std::optional<InputFile> standard_input();
+
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
   InputFile(const InputFile&) = delete;
