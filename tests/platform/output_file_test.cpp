@@ -301,7 +301,9 @@ TEST(OutputFileTest, AReportWrittenInPlaceIsHeldWholeBeforeTheOldFileIsTouched) 
     EXPECT_EQ(in_temporary.size(), held == "temporary" ? 1u : 0u);
     for (const std::string& name : held == "folder" ? in_folder : in_temporary) {
       if (name.starts_with(".korvaxen-")) {
-        EXPECT_EQ(read_file((held == "folder" ? folder : temporary) + "/" + name), "report\n");
+        std::string staged = (held == "folder" ? folder : temporary) + "/" + name;
+        EXPECT_EQ(read_file(staged), "report\n");
+        EXPECT_EQ(mode_of(staged), 0600u) << "the report is this process's alone until copied";
       }
     }
     kill(pid, SIGCONT);
