@@ -53,6 +53,10 @@ namespace {
 
 bool starts_with_dashes(std::string_view word) { return word.size() > 2 && word.starts_with("--"); }
 
+// A word that CLI11 never takes as a value: an option, or the `--` that
+// ends them.
+bool is_option_word(std::string_view word) { return word == "--" || starts_with_dashes(word); }
+
 std::string needs_values(std::string_view name, int count) {
   std::string mistake = "option ";
   mistake += name;
@@ -82,9 +86,15 @@ std::string CommandLine::Parser::read(std::span<const char* const> words) {
         if (has_value) return "option " + std::string(name) + " takes no value.";
         continue;
       }
+      // CLI11 takes the words after it as its values up to the next option.
       std::size_t wanted = static_cast<std::size_t>(option->count) - (has_value ? 1 : 0);
-      if (words.size() - 1 - i < wanted) return needs_values(name, option->count);
-      i += wanted;
+      std::size_t given = 0;
+      while (given < wanted && i + 1 + given < words.size() &&
+             !is_option_word(words[i + 1 + given])) {
+        ++given;
+      }
+      if (given < wanted) return needs_values(name, option->count);
+      i += given;
     }
     return failure.what();
   }

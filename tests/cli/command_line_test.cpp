@@ -135,6 +135,13 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--pair", "1"}, "option --pair needs 2 values."},
       {{"--pair=1"}, "option --pair needs 2 values."},
       {{"--pair", "1", "2", "--pair", "3"}, "option --pair needs 2 values."},
+      // A value given with `=` is one of the option's values, and an
+      // option is never another's value.
+      {{"--pair=1", "2", "--avoid"}, "option --avoid needs a value."},
+      {{"--avoid=3", "a", "--avoid"}, "option --avoid needs a value."},
+      {{"--pair=1", "--avoid"}, "option --pair needs 2 values."},
+      {{"--avoid=1", "--pair", "2", "--avoid"}, "option --pair needs 2 values."},
+      {{"--avoid=3", "--pair", "1", "--safe"}, "option --pair needs 2 values."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
       // Only an option declared to repeat may be given twice, and the

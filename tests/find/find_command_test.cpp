@@ -210,4 +210,13 @@ TEST(FindTest, FailuresAreKorvaxensMessages) {
   });
 }
 
+// The last sector number is a sector like any other: a warp to 65535 that
+// no display shows is unexplored.
+TEST(FindTest, AWarpToTheLastSectorIsFoundUnexplored) {
+  TempDir dir;
+  write_file(dir.path("edge.cap"), "Sector: 1\r\nWarps lead to: 65535\r\n\r\n");
+  expect_command_runs(find_command, "korvaxen-find", dir.path("edge.cap"),
+                      {{{"@", "unexplored", "1"}, 0, "    1  65535  unexplored\n", ""}});
+}
+
 }  // namespace

@@ -13,7 +13,10 @@
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -56,6 +59,44 @@ TEST(FindProcessTest, AnOutputThatCannotBeWrittenIsStatusThree) {
   result = run_binary(KORVAXEN_FIND_BINARY, {FIND, "pairs", "10"}, "/dev/full");
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(same_bytes(NO_PAIR, result.errors));
+}
+
+// A capture of `ports` sectors in a row, each with a port: its port list is
+// longer than any buffer of the standard output.
+std::string many_ports(int ports) {
+  std::string capture;
+  for (int number = 1; number <= ports; ++number) {
+    capture += "Sector: " + std::to_string(number) + "\r\nPort: Dock " + std::to_string(number) +
+               ", Class 1 (BBS)\r\nWarps lead to: " + std::to_string(number % ports + 1) +
+               "\r\n\r\n";
+  }
+  return capture;
+}
+
+// Results of many kilobytes that the standard output cannot take fail while
+// being written, not only at the flush; under a limit of a file's size they
+// fail as a write fails (the program ignores SIGXFSZ): status 3 and the
+// message, never a signal.
+TEST(FindProcessTest, ALongOutputOnAFullDiskOrOverTheFileSizeLimitIsStatusThree) {
+  TempDir dir;
+  std::string capture = dir.path("ports.cap");
+  write_file(capture, many_ports(2000));
+  const std::string cannot_write = "\n\nERROR - Cannot write output file \"con\"!\n\n";
+  ProcessResult result =
+      run_binary(KORVAXEN_FIND_BINARY, {capture, "port", "xxx", "1"}, "/dev/full");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(same_bytes(cannot_write, result.errors));
+
+  std::string errors = dir.path("errors");
+  ChildProgram limited(KORVAXEN_FIND_BINARY, {capture, "port", "xxx", "1"}, [&errors] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
+    rlimit limit{512, 512};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  });
+  EXPECT_EQ(describe_wait_status(limited.wait()), "exited with 3");
+  EXPECT_TRUE(same_bytes(cannot_write, read_file(errors)));
 }
 
 // Descriptors closed when the run starts: a closed standard input or error

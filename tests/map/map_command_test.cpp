@@ -81,6 +81,18 @@ TEST(MapTest, APartOfTheMapIsItsGoldenFile) {
   }
 }
 
+// A text of the capture that ends in a backslash, or has one inside: the
+// DOT text is its golden file (the backslash joined to the next line, so that
+// it escapes no quote). map_process_test.cpp has Graphviz read it back.
+TEST(MapTest, ABackslashInATextStaysTheCapturesOwn) {
+  const std::string capture = std::string(KORVAXEN_TEST_DATA) + "/map_backslash.cap";
+  TempDir dir;
+  CommandRun run = run_map({capture, dir.path("map.dot")});
+  EXPECT_EQ(run.status, 0) << run.messages;
+  EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/map_backslash.dot"),
+                         read_file(dir.path("map.dot"))));
+}
+
 // A part that cannot be drawn: its line on the standard error, status 1,
 // and an old map of the name left as it was, nothing else written. The
 // capture is read before anything is drawn, so a picture's name is told

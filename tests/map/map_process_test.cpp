@@ -107,5 +107,19 @@ TEST(MapProcessTest, ClosedStandardDescriptorsAreNotTakenByTheCaptureTheMapOrThe
   }
 }
 
+// A text of the capture that ends in a backslash, or has one inside, as
+// Graphviz reads the DOT text back: the SVG's tooltips are the capture's
+// texts.
+TEST(MapProcessTest, ABackslashInATextIsTheCapturesOwnInThePicture) {
+  TempDir dir;
+  ProcessResult result =
+      run_binary(KORVAXEN_MAP_BINARY,
+                 {std::string(KORVAXEN_TEST_DATA) + "/map_backslash.cap", dir.path("map.svg")});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  std::string svg = read_file(dir.path("map.svg"));
+  EXPECT_NE(svg.find("title=\"Sector 5&#10;Port: Back\\\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("title=\"Sector 6&#10;Port: Slash\\ Row\""), std::string::npos) << svg;
+}
+
 }  // namespace
 #endif

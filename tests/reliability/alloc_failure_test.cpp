@@ -99,10 +99,10 @@ struct Outcome {
 };
 
 // run_korvaxen on `args` (without the program name) in a child process whose
-// `nth` allocation fails (and, `for_good`, every one after it); 0 makes none
-// fail.
+// `nth` allocation fails (and, `for_good`, every one after it), the C
+// library's own among them with `c_library`; 0 makes none fail.
 Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
-                  const std::string& stdout_path, bool for_good = false) {
+                  const std::string& stdout_path, bool for_good = false, bool c_library = false) {
   std::vector<const char*> argv{"korvaxen"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::fflush(nullptr);  // the child must not write out the parent's buffers
@@ -112,6 +112,7 @@ Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
     close(fd);
     alarm(HANG_SECONDS);
+    alloc_hook::include_c_library(c_library);
     if (for_good) {
       alloc_hook::fail_from(nth);
     } else {
@@ -333,10 +334,11 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
   EXPECT_TRUE(same_bytes(expected, render_report(store)));
 }
 
-// The capture named as its own report, with storage running out for good
-// from the Nth allocation of the run on, for every N: afterwards the file is
-// either the complete report (status 0) or the capture, untouched (status
-// 3), and nothing else is left in its folder.
+// The capture named as its own report, by its name, through a symbolic
+// link and with another hard link (written in place), with its Nth
+// allocation (the C library's own counted too: a stream's FILE) failing and with storage running
+// out for good from it on, for every N: afterwards the file is either the complete report (status
+// 0) or the capture, untouched (status 3), and nothing else is left in its folder.
 TEST_P(AllocationFailureTest, ACaptureThatIsItsOwnReportIsNeverLost) {
   TempDir dir;
   const std::string cap = capture_file(GetParam(), dir);
@@ -344,37 +346,66 @@ TEST_P(AllocationFailureTest, ACaptureThatIsItsOwnReportIsNeverLost) {
   std::string expected = expected_report(GetParam(), cap);
   std::string victim = dir.path("victim.cap");
   std::string console = dir.path("console.txt");
-  write_file(victim, bytes);
-  std::vector<const char*> argv{"korvaxen", victim.c_str(), victim.c_str()};
-  alloc_hook::fail_nth(0);
-  ASSERT_EQ(run_korvaxen(argv), 0);
-  std::size_t total = alloc_hook::count();
-  ASSERT_TRUE(same_bytes(expected, read_file(victim)));
+  struct Kind {
+    const char* name;
+    std::string extra;  // a second name of the capture, or none
+    bool symbolic;      // the report named by a symbolic link
+  };
+  const Kind kinds[] = {
+      {"by its name", "", false},
+      {"through a symbolic link", dir.path("link.cap"), true},
+      {"with another hard link", dir.path("other.cap"), false},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto prepare = [&] {
+      std::filesystem::remove(kind.extra.empty() ? victim + ".none" : kind.extra);
+      write_file(victim, bytes);
+      if (kind.symbolic) std::filesystem::create_symlink("victim.cap", kind.extra);
+      if (!kind.symbolic && !kind.extra.empty())
+        std::filesystem::create_hard_link(victim, kind.extra);
+    };
+    std::string report_name = kind.symbolic ? kind.extra : victim;
+    prepare();
+    std::vector<const char*> argv{"korvaxen", victim.c_str(), report_name.c_str()};
+    std::fflush(nullptr);
+    alloc_hook::include_c_library(true);
+    alloc_hook::fail_nth(0);
+    int status = run_korvaxen(argv);
+    std::size_t total = alloc_hook::count();
+    alloc_hook::include_c_library(false);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(same_bytes(expected, read_file(victim)));
 
-  std::size_t kept = 0;
-  for (std::size_t nth = 1; nth <= total + 1; ++nth) {
-    write_file(victim, bytes);
-    Outcome outcome = run_child({victim, victim}, nth, console, true);
-    std::string after = read_file(victim);
-    if (outcome.exited && outcome.status == 0) {
-      EXPECT_TRUE(same_bytes(expected, after)) << "allocation " << nth;
-    } else {
-      ++kept;
-      EXPECT_TRUE(outcome.exited && outcome.status == 3)
-          << "allocation " << nth << ": " << describe(outcome);
-      EXPECT_TRUE(same_bytes(bytes, after)) << "allocation " << nth << ": the capture changed";
-    }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     std::vector<std::string> allowed = {"console.txt", "victim.cap"};
+    if (!kind.extra.empty()) allowed.push_back(std::filesystem::path(kind.extra).filename());
     if (GetParam().generate != nullptr) allowed.push_back(GetParam().name + ".cap");
     std::sort(allowed.begin(), allowed.end());
-    EXPECT_EQ(names, allowed) << "allocation " << nth << ": a file was left behind";
+    for (bool for_good : {false, true}) {
+      std::size_t kept = 0;
+      for (std::size_t nth = 1; nth <= total + 1; ++nth) {
+        std::string at = "allocation " + std::to_string(nth) + (for_good ? " on" : "");
+        prepare();
+        Outcome outcome = run_child({victim, report_name}, nth, console, for_good, true);
+        std::string after = read_file(victim);
+        if (outcome.exited && outcome.status == 0) {
+          EXPECT_TRUE(same_bytes(expected, after)) << at;
+        } else {
+          ++kept;
+          EXPECT_TRUE(outcome.exited && outcome.status == 3) << at << ": " << describe(outcome);
+          EXPECT_TRUE(same_bytes(bytes, after)) << at << ": the capture changed";
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+          names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, allowed) << at << ": a file was left behind";
+      }
+      EXPECT_GT(kept, 0u);
+    }
+    if (!kind.extra.empty()) std::filesystem::remove(kind.extra);
   }
-  EXPECT_GT(kept, 0u);
 }
 
 TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
