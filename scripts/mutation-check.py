@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How many one-line faults the test suite finds.
 
-    scripts/mutation-check.py [--sample N] [--list] [--slow] [FILE...]
+    scripts/mutation-check.py [--sample N] [--share K/N] [--again LOG] [--list] [--slow]
+                              [FILE...]
 
 Makes one-line faults in FILEs (by default the POSIX sources of
 src/platform/ and the sources of src/cli/), one at a time: a comparison
@@ -17,7 +18,15 @@ the fault had it, and the counts.
 
 --sample N takes N faults spread evenly over every fault it can make (the
 same N every time: the list is made in file and line order); 0 takes them
-all. --list prints the faults without running anything.
+all. --share K/N takes the Kth of every N of those (K from 1 to N), so that
+N clones of the tree, each with its own build, run the whole list between
+them at once. --again LOG takes only the survivors that an earlier run
+printed to LOG (its `survivor` lines), for instance to run them with --slow.
+--list prints the faults without running anything.
+
+A killed fault is printed with the test that failed it and how (a failure,
+a timeout, a crash): a fault killed only by a timeout may have met a loaded
+machine rather than a test, and is worth running again.
 
 Every file is restored after each fault, and on any exit; the build is made
 again at the end.
@@ -124,23 +133,52 @@ def build():
     return run(["ninja", "-C", str(BUILD)]).returncode == 0
 
 
-def quick_suite_passes():
+# CTest's line of a test: its name and what became of it ("Passed",
+# "***Failed", "***Timeout", "***Exception: SegFault", "Not Run", ...).
+TEST_LINE = re.compile(r"Test +#\d+: (\S+) \.+ *([^\n]*?) +[\d.]+ sec")
+
+
+def failure_of(result):
+    """None when CTest passed, else which test failed and how, as one line."""
+    if result.returncode == 0:
+        return None
+    for found in TEST_LINE.finditer(result.stdout):
+        how = re.sub(r"[* ]+", " ", found.group(2)).strip(" :").lower()
+        if how not in ("passed", "skipped"):
+            return f"{found.group(1)} {how}"
+    return "ctest failed"
+
+
+def quick_suite_failure():
     # Each test may take its own time; a fault that makes one hang fails it.
-    result = run(["ctest", "--preset", "quick", "-j", str(os.cpu_count() or 2),
-                  "--stop-on-failure", "--timeout", "120"])
-    return result.returncode == 0
+    return failure_of(run(["ctest", "--preset", "quick", "-j", str(os.cpu_count() or 2),
+                           "--stop-on-failure", "--timeout", "120"]))
 
 
-def slow_suite_passes():
-    result = run(["ctest", "--preset", "slow", "-j", str(os.cpu_count() or 2),
-                  "--stop-on-failure", "-E", "^(package\\.deb|windows)$"])
-    return result.returncode == 0
+def slow_suite_failure():
+    return failure_of(run(["ctest", "--preset", "slow", "-j", str(os.cpu_count() or 2),
+                           "--stop-on-failure", "-E", "^(package\\.deb|windows)$"]))
+
+
+SURVIVOR = re.compile(r"^survivor (\S+):(\d+): (.*?): (.*)$")
+
+
+def survivors_in(log):
+    """The (file, line, fault's name) of every survivor that `log` lists."""
+    found = set()
+    for line in log.read_text(errors="replace").split("\n"):
+        match = SURVIVOR.match(line)
+        if match:
+            found.add(((ROOT / match.group(1)).resolve(), int(match.group(2)), match.group(3)))
+    return found
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("files", nargs="*", type=Path)
     parser.add_argument("--sample", type=int, default=60)
+    parser.add_argument("--share", default="1/1")
+    parser.add_argument("--again", type=Path)
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--slow", action="store_true")
     args = parser.parse_args()
@@ -151,6 +189,15 @@ def main():
     if 0 < args.sample < len(every):
         step = len(every) / args.sample
         chosen = [every[int(i * step)] for i in range(args.sample)]
+    share, shares = (int(part) for part in args.share.split("/"))
+    if not 1 <= share <= shares:
+        parser.error("--share K/N needs 1 <= K <= N")
+    chosen = chosen[share - 1::shares]
+    if args.again:
+        # Faults are chosen by file, line and kind; a line with two faults
+        # of one kind runs both again.
+        again = survivors_in(args.again)
+        chosen = [fault for fault in chosen if fault[:3] in again]
     print(f"{len(chosen)} faults of {len(every)} in {len(files)} files", flush=True)
     if args.list:
         try:
@@ -188,11 +235,11 @@ def main():
             if not build():
                 outcome = "does not build"
                 not_built += 1
-            elif not quick_suite_passes():
-                outcome = "killed"
+            elif failure := quick_suite_failure():
+                outcome = f"killed ({failure})"
                 killed += 1
-            elif args.slow and not slow_suite_passes():
-                outcome = "killed by the slow suite"
+            elif args.slow and (failure := slow_suite_failure()):
+                outcome = f"killed by the slow suite ({failure})"
                 killed += 1
             else:
                 outcome = "SURVIVED"
