@@ -9,6 +9,7 @@
 // Knowing the size first, the parent takes the room for the bytes once,
 // rather than growing it while a picture of hundreds of megabytes comes.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,6 +68,22 @@ constexpr std::size_t HEADER_SIZE = 1 + sizeof(std::uint64_t);
 // The least stack of the work: what a process of this system commonly has.
 constexpr rlim_t CHILD_STACK_BYTES = rlim_t{8} << 20;
 
+// Gives every thread started from now on without a stack size of its own a
+// stack of `bytes`. The C library gives such a thread the stack that the
+// process's limit allowed when the process began: 64 KiB under `ulimit -s
+// 64`, on which a library under the work (the fonts' configuration is read
+// by a recursive parser on a thread that the text layout starts) runs out.
+void give_new_threads_stacks_of(std::size_t bytes) {
+#if defined(__GLIBC__)
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  if (pthread_attr_setstacksize(&attributes, bytes) == 0) pthread_setattr_default_np(&attributes);
+  pthread_attr_destroy(&attributes);
+#else
+  (void)bytes;
+#endif
+}
+
 // Writes the outcome's byte, the size of `bytes` and `bytes` to the parent.
 bool send(int to_parent, char outcome, std::string_view bytes) {
   char header[HEADER_SIZE];
@@ -115,11 +132,14 @@ bool send(int to_parent, char outcome, std::string_view bytes) {
   // Under a small limit of the process's stack (ulimit -s) the work runs on
   // a thread with a stack of its own, when a thread can be had. Only then:
   // a thread counts against a limit of the user's processes (ulimit -u),
-  // and the libraries want threads of their own.
+  // and the libraries want threads of their own. Those threads get as much.
   rlimit stack{};
   bool small = getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur < CHILD_STACK_BYTES;
   std::optional<Thread> thread;
-  if (small) thread = Thread::start(CHILD_STACK_BYTES, run);
+  if (small) {
+    give_new_threads_stacks_of(CHILD_STACK_BYTES);
+    thread = Thread::start(CHILD_STACK_BYTES, run);
+  }
   if (!thread) run();
   thread.reset();
   // Bytes handed back by a work that then failed are not its result: the

@@ -215,10 +215,11 @@ TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceADotMapOrOutOfMemory) {
   sweep_address_space("dot");
 }
 
-// A stack of 64 KiB, a few descriptors, a few processes (as a user id of
-// no account when this test runs as root, since root's processes are not
-// counted): the map or its message, and once a limit lets the map be
-// written, every higher one does.
+// A stack of 64 KiB: the map, drawn on a thread with a stack of its own,
+// whose libraries' threads get stacks as large. A few descriptors, a few
+// processes (as a user id of no account when this test runs as root, since
+// root's processes are not counted): the map or its message, and once a
+// limit lets the map be written, every higher one does.
 TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) {
   if (SANITIZED) GTEST_SKIP() << "the sanitizers' runtimes need stack and descriptors of their own";
   TempDir data;
@@ -226,8 +227,9 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
     std::string name;
     int resource;
     rlim_t value;
+    bool drawn = false;  // the map, never its message
   };
-  std::vector<Limit> limits = {{"a stack of 64 KiB", RLIMIT_STACK, 64 * 1024}};
+  std::vector<Limit> limits = {{"a stack of 64 KiB", RLIMIT_STACK, 64 * 1024, true}};
   for (rlim_t n = 4; n <= 8; ++n) {
     limits.push_back({std::to_string(n) + " descriptors", RLIMIT_NOFILE, n});
   }
@@ -238,7 +240,7 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
   // The other user may not reach the build folder.
   TempDir bin;
   std::string reachable = root ? reachable_copy(KORVAXEN_MAP_BINARY, bin) : KORVAXEN_MAP_BINARY;
-  for (const char* format : {"svg", "png", "dot"}) {
+  for (const char* format : {"svg", "png", "pdf", "dot"}) {
     for (const Scene& scene : scenes(data, format)) {
       std::string reference = reference_map(scene);
       std::string first_written;
@@ -268,6 +270,7 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
         Ended ended = run_map(scene, map, prepare, scratch, program);
         std::string what = name_of(scene) + " under " + limit.name;
         bool written = expect_map_or_message(ended, dir.path(""), map, reference, what);
+        EXPECT_TRUE(written || !limit.drawn) << what << " is not drawn";
         if (written && first_written.empty()) first_written = what;
         EXPECT_TRUE(written || first_written.empty())
             << what << " fails, but " << first_written << " was written";

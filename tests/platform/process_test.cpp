@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/bytes_diff.h"
@@ -17,6 +18,7 @@
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -190,6 +192,46 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
             }),
             0);
 }
+
+// Uses a megabyte of the calling thread's stack, a page at a time from the
+// top down, as a deep recursion does: on a smaller stack it meets the guard
+// page below it.
+void use_a_megabyte_of_stack() {
+  volatile char room[1 << 20];
+  for (std::size_t at = sizeof room; at > 0; at -= 4096) room[at - 1] = 1;
+}
+
+#if defined(__GLIBC__)
+// Under a small limit of the stack (ulimit -s 64), the work runs on a thread
+// of 8 MiB, and a thread that it starts without a stack size of its own, as
+// the libraries under a map's drawing start theirs, gets as much. The C
+// library gave such threads the stack that the limit allowed when the
+// process began; a process begun under the limit is made here by setting
+// that default and the limit alike.
+TEST(RunInChildTest, UnderASmallStackLimitTheWorkAndItsThreadsHaveTheUsualStack) {
+  EXPECT_EQ(in_child([] {
+              constexpr std::size_t SMALL = 64 * 1024;
+              pthread_attr_t attributes;
+              if (pthread_getattr_default_np(&attributes) != 0 ||
+                  pthread_attr_setstacksize(&attributes, SMALL) != 0 ||
+                  pthread_setattr_default_np(&attributes) != 0) {
+                _exit(10);
+              }
+              pthread_attr_destroy(&attributes);
+              rlimit limit{SMALL, SMALL};
+              if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(11);
+              platform::ChildResult result = run_returning([](std::FILE*) {
+                use_a_megabyte_of_stack();
+                std::thread library_thread(use_a_megabyte_of_stack);
+                library_thread.join();
+                return std::string("drawn");
+              });
+              if (result.outcome == Outcome::DIED) _exit(result.signal == SIGSEGV ? 1 : 2);
+              if (result.outcome != Outcome::DONE || result.bytes != "drawn") _exit(3);
+            }),
+            0);
+}
+#endif
 
 // What a library prints on the standard error of its own accord goes
 // nowhere; what the work writes to its `messages` stream is the process's

@@ -233,7 +233,9 @@ struct ChildResult {
 // error, for what the user is meant to read (null when the child could not
 // have one, for want of descriptors or memory). Under a limit of the
 // process's stack below the usual 8 MiB the work runs on a thread with a
-// stack of that size, when one can be started, so that such a limit does
+// stack of that size, when one can be started, and the threads that it
+// starts without a stack size of their own get as much (with the GNU C
+// library, which would give them the limit's), so that such a limit does
 // not end it. OUT_OF_MEMORY when the work raised std::bad_alloc, or when
 // this process runs under a limit of its address space or data
 // (memory_is_limited()) and the child died by SIGABRT, SIGSEGV, SIGBUS,
