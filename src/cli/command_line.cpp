@@ -51,11 +51,22 @@ struct CommandLine::Parser {
 
 namespace {
 
-bool starts_with_dashes(std::string_view word) { return word.size() > 2 && word.starts_with("--"); }
+// Whether CLI11 lets a name begin with `c`.
+bool can_begin_a_name(char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; }
 
-// A word that CLI11 never takes as a value: an option, or the `--` that
-// ends them.
-bool is_option_word(std::string_view word) { return word == "--" || starts_with_dashes(word); }
+// A word that CLI11 reads as a long option, `--NAME` or `--NAME=VALUE`.
+bool is_long_option(std::string_view word) {
+  return word.size() > 2 && word.starts_with("--") && can_begin_a_name(word[2]);
+}
+
+// A word that ends an option's values after its first, as CLI11 reads
+// them: the `--` that ends the options, a long option or a short one
+// (`-x`; `-5` is a value, as no companion has an option of a digit).
+bool ends_values(std::string_view word) {
+  if (word == "--" || is_long_option(word)) return true;
+  return word.size() > 1 && word[0] == '-' && can_begin_a_name(word[1]) &&
+         (word[1] < '0' || word[1] > '9');
+}
 
 std::string needs_values(std::string_view name, int count) {
   std::string mistake = "option ";
@@ -76,21 +87,23 @@ std::string CommandLine::Parser::read(std::span<const char* const> words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
       std::string_view word = words[i];
       if (word == "--") break;
-      if (!starts_with_dashes(word)) continue;
+      if (!is_long_option(word)) continue;
       std::size_t equals = word.find('=');
       std::string_view name = word.substr(0, equals);
-      bool has_value = equals != std::string_view::npos;
+      // An empty one (`--avoid=`) is none.
+      bool has_value = equals != std::string_view::npos && equals + 1 < word.size();
       const Declared* option = find(name);
       if (option == nullptr) continue;
       if (option->count == 0) {
         if (has_value) return "option " + std::string(name) + " takes no value.";
         continue;
       }
-      // CLI11 takes the words after it as its values up to the next option.
+      // CLI11 takes the option's first value, when `=` gave none, whatever
+      // word comes next, and the others up to a word that ends them.
       std::size_t wanted = static_cast<std::size_t>(option->count) - (has_value ? 1 : 0);
       std::size_t given = 0;
       while (given < wanted && i + 1 + given < words.size() &&
-             !is_option_word(words[i + 1 + given])) {
+             ((given == 0 && !has_value) || !ends_values(words[i + 1 + given]))) {
         ++given;
       }
       if (given < wanted) return needs_values(name, option->count);

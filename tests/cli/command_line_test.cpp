@@ -142,8 +142,17 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--pair=1", "--avoid"}, "option --pair needs 2 values."},
       {{"--avoid=1", "--pair", "2", "--avoid"}, "option --pair needs 2 values."},
       {{"--avoid=3", "--pair", "1", "--safe"}, "option --pair needs 2 values."},
+      // An empty value after `=` is none; CLI11 takes an option's first
+      // value whatever the word, and the others up to a word that could be
+      // an option (a negative number could not).
+      {{"a", "--avoid="}, "option --avoid needs a value."},
+      {{"--avoid", "--x", "--safe=yes"}, "option --safe takes no value."},
+      {{"--avoid", "--", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-x", "--safe=yes"}, "option --pair needs 2 values."},
+      {{"--pair", "1", "-5", "--safe=yes"}, "option --safe takes no value."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
+      {{"--version=2"}, "option --version takes no value."},
       // Only an option declared to repeat may be given twice, and the
       // first option given twice, in the order declared, is named.
       {{"--safe", "a", "--safe"}, "option --safe is given more than once."},
