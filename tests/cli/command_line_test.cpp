@@ -79,6 +79,8 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
        {0, "safe\navoid \npairs [1][2][3][4]\noperands [x]\n", ""}},
       // A value is the next word, whatever it looks like.
       {{"--avoid", "--safe", "--avoid", "-1"}, {0, "avoid [--safe][-1]\npairs \noperands \n", ""}},
+      {{"--pair", "1", "-!", "--pair", "2", "-9x"},
+       {0, "avoid \npairs [1][-!][2][-9x]\noperands \n", ""}},
       // A word that begins with one hyphen and a digit, or is one hyphen,
       // is an operand.
       {{"-1", "-"}, {0, "avoid \npairs \noperands [-1][-]\n", ""}},
@@ -150,6 +152,17 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--avoid", "--", "--safe=yes"}, "option --safe takes no value."},
       {{"--pair", "1", "-x", "--safe=yes"}, "option --pair needs 2 values."},
       {{"--pair", "1", "-5", "--safe=yes"}, "option --safe takes no value."},
+      // Only a hyphen and a character that may begin a name (not a digit)
+      // is an option: "-", "-!", "-0" and "-9x" are values, and so is
+      // "-50"; "-a-", "--x" and "--a-" are options.
+      {{"--pair", "1", "-", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-!", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-0", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-9x", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-50", "--safe=yes"}, "option --safe takes no value."},
+      {{"--pair", "1", "-a-", "--safe=yes"}, "option --pair needs 2 values."},
+      {{"--pair", "1", "--x", "--safe=yes"}, "option --pair needs 2 values."},
+      {{"--pair", "1", "--a-", "--safe=yes"}, "option --pair needs 2 values."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
       {{"--version=2"}, "option --version takes no value."},
