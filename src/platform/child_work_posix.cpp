@@ -161,6 +161,33 @@ int wait_for(pid_t child) {
   return status;
 }
 
+// Keeps SIGCHLD at its default action while it lives, and gives the caller's
+// back afterwards. Ignored (a setting that a parent process leaves to the
+// programs it starts), or with SA_NOCLDWAIT, the system reaps a child by
+// itself and waitpid() fails without its exit status: every work would seem
+// to have failed.
+class ChildStatusKept {
+ public:
+  ChildStatusKept() {
+    if (sigaction(SIGCHLD, nullptr, &previous_) != 0) return;
+    bool ignored = (previous_.sa_flags & SA_SIGINFO) == 0 && previous_.sa_handler == SIG_IGN;
+    if (!ignored && (previous_.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    changed_ = sigaction(SIGCHLD, &plain, nullptr) == 0;
+  }
+  ChildStatusKept(const ChildStatusKept&) = delete;
+  ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+  ~ChildStatusKept() {
+    if (changed_) sigaction(SIGCHLD, &previous_, nullptr);
+  }
+
+ private:
+  struct sigaction previous_ {};
+  bool changed_ = false;
+};
+
 bool died_short_of_memory(int signal) {
   return signal == SIGABRT || signal == SIGSEGV || signal == SIGBUS || signal == SIGILL ||
          signal == SIGTRAP;
@@ -181,6 +208,7 @@ ChildResult run_in_child(const ChildWork& work) {
   int ends[2];
   if (pipe(ends) != 0) return result;
   for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
+  ChildStatusKept keep_status;
   std::fflush(nullptr);
   pid_t parent = getpid();
   pid_t child = fork();

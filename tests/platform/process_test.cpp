@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <new>
@@ -23,6 +24,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -179,6 +183,9 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
                   },
                   [](std::FILE*) -> std::string { die_by(SIGABRT); },
                   [](std::FILE*) -> std::string { die_by(SIGSEGV); },
+                  [](std::FILE*) -> std::string { die_by(SIGBUS); },
+                  [](std::FILE*) -> std::string { die_by(SIGILL); },
+                  [](std::FILE*) -> std::string { die_by(SIGTRAP); },
               };
               int index = 1;
               for (auto work : works) {
@@ -192,6 +199,83 @@ TEST(RunInChildTest, UnderAMemoryLimitAChildThatRunsOutOrCrashesIsOutOfMemory) {
             }),
             0);
 }
+
+// A parent process may leave SIGCHLD ignored to the programs it starts; the
+// system then reaps a child by itself, and its end would be lost. The work's
+// end is told all the same, and the caller's setting is its own again after.
+TEST(RunInChildTest, WithChildrenIgnoredByTheCallerTheWorksEndIsStillTold) {
+  EXPECT_EQ(in_child([] {
+              if (std::signal(SIGCHLD, SIG_IGN) == SIG_ERR) _exit(10);
+              platform::ChildResult done = run_returning([](std::FILE*) { return MANY_BYTES; });
+              if (done.outcome != Outcome::DONE || done.bytes != MANY_BYTES) _exit(1);
+              platform::ChildResult died =
+                  run_returning([](std::FILE*) -> std::string { die_by(SIGABRT); });
+              if (died.outcome != Outcome::DIED || died.signal != SIGABRT) _exit(2);
+              struct sigaction now {};
+              sigaction(SIGCHLD, nullptr, &now);
+              if (now.sa_handler != SIG_IGN) _exit(3);
+              // A handler of the caller's with SA_NOCLDWAIT reaps the same way.
+              struct sigaction handled {};
+              handled.sa_handler = [](int) {};
+              handled.sa_flags = SA_NOCLDWAIT;
+              if (sigaction(SIGCHLD, &handled, nullptr) != 0) _exit(11);
+              done = run_returning([](std::FILE*) { return std::string("drawn"); });
+              if (done.outcome != Outcome::DONE || done.bytes != "drawn") _exit(4);
+              sigaction(SIGCHLD, nullptr, &now);
+              if ((now.sa_flags & SA_NOCLDWAIT) == 0 || now.sa_handler != handled.sa_handler) {
+                _exit(5);
+              }
+            }),
+            0);
+}
+
+#if defined(__linux__)
+// A child left behind when its parent is killed (SIGKILL, so that nothing of
+// the parent's runs) is killed too, rather than drawing on alone. The work
+// blocks on a pipe of the test's; if it were left alive, the end of that
+// pipe would let it end by its own exit, not by SIGKILL.
+TEST(RunInChildTest, TheChildIsKilledWhenItsParentIs) {
+  // The orphan comes to this process, to be waited for.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int hold[2];
+  int told[2];
+  ASSERT_EQ(pipe(hold), 0);
+  ASSERT_EQ(pipe(told), 0);
+  std::fflush(nullptr);
+  pid_t parent = fork();
+  if (parent == 0) {
+    close(hold[1]);
+    close(told[0]);
+    static int blocked_on;
+    static int tell;
+    blocked_on = hold[0];
+    tell = told[1];
+    platform::run_in_child([](std::FILE*, const platform::HandBack&) {
+      pid_t self = getpid();
+      if (write(tell, &self, sizeof self) != sizeof self) _exit(20);
+      char byte;
+      while (read(blocked_on, &byte, 1) < 0 && errno == EINTR) {
+      }
+    });
+    _exit(0);
+  }
+  close(hold[0]);
+  close(told[1]);
+  pid_t child = 0;
+  ASSERT_EQ(read(told[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(told[0]);
+  kill(parent, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  // The parent is gone, and its end has signalled the child: the pipe's end
+  // now comes too late for it.
+  close(hold[1]);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the child ended with status " << status;
+}
+#endif
 
 // Uses a megabyte of the calling thread's stack, a page at a time from the
 // top down, as a deep recursion does: on a smaller stack it meets the guard

@@ -241,10 +241,12 @@ struct ChildResult {
 // (memory_is_limited()) and the child died by SIGABRT, SIGSEGV, SIGBUS,
 // SIGILL or SIGTRAP or exited without handing back a result; without such a
 // limit those are DIED with the signal and FAILED with an empty message.
-// The child is killed when this process ends (on Linux). The work runs in a
-// copy of this process with only the calling thread, so it may not need a
-// lock that another thread could hold (the C library's heap and streams are
-// safe). On Windows the work runs in this process, with `messages` the
+// The child is killed when this process ends (on Linux). SIGCHLD is at its
+// default action until the child has been waited for, and then the caller's
+// again: ignored, the system would reap the child and lose how it ended.
+// The work runs in a copy of this process with only the calling thread, so
+// it may not need a lock that another thread could hold (the C library's
+// heap and streams are safe). On Windows the work runs in this process, with `messages` the
 // standard error, and the bytes handed back are copied: DONE, OUT_OF_MEMORY
 // or FAILED. Bytes handed back that do not fit in this process are
 // OUT_OF_MEMORY too.
