@@ -229,6 +229,43 @@ TEST(RunInChildTest, WithChildrenIgnoredByTheCallerTheWorksEndIsStillTold) {
             0);
 }
 
+// Under a limit of descriptors the child holds none but the pipe to this
+// process and, when one is left for it, the stream of messages: the work has
+// every other that the limit allows (a map is drawn with a single one).
+TEST(RunInChildTest, UnderADescriptorLimitTheWorkHasEveryDescriptorLeft) {
+  EXPECT_EQ(in_child([] {
+              // Only 0 to 2 are open, so that the limit says how many are free.
+              for (int descriptor = 3; descriptor < 1024; ++descriptor) close(descriptor);
+              struct Case {
+                rlim_t limit;
+                std::string seen;
+              } cases[] = {
+                  // The pipe takes the two above 2, and the child frees one.
+                  {5, "1 descriptor, no messages"},
+                  {6, "1 descriptor, messages"},
+                  {7, "2 descriptors, messages"},
+              };
+              int index = 1;
+              for (const Case& c : cases) {
+                rlimit limit{};
+                getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = c.limit;
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+                platform::ChildResult result = run_returning([](std::FILE* messages) {
+                  std::vector<int> opened;
+                  for (int d; (d = open("/dev/null", O_RDONLY)) >= 0;) opened.push_back(d);
+                  for (int d : opened) close(d);
+                  return std::to_string(opened.size()) +
+                         (opened.size() == 1 ? " descriptor, " : " descriptors, ") +
+                         (messages != nullptr ? "messages" : "no messages");
+                });
+                if (result.outcome != Outcome::DONE || result.bytes != c.seen) _exit(index);
+                ++index;
+              }
+            }),
+            0);
+}
+
 #if defined(__linux__)
 // A child left behind when its parent is killed (SIGKILL, so that nothing of
 // the parent's runs) is killed too, rather than drawing on alone. The work
