@@ -356,15 +356,20 @@ TEST(RunInChildTest, UnderASmallStackLimitTheWorkAndItsThreadsHaveTheUsualStack)
 
 // What a library prints on the standard error of its own accord goes
 // nowhere; what the work writes to its `messages` stream is the process's
-// standard error, here a file.
+// standard error, here a file. What the caller had printed but not yet
+// written out is written once, not again by the child.
 TEST(RunInChildTest, OnlyTheWorksOwnMessagesReachTheStandardError) {
   TempDir dir;
   static std::string errors;
+  static std::string output;
   errors = dir.path("errors");
+  output = dir.path("output");
   EXPECT_EQ(in_child([] {
               int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
               if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(10);
               close(file);
+              if (std::freopen(output.c_str(), "w", stdout) == nullptr) _exit(12);
+              std::fputs("the caller's words\n", stdout);
               platform::ChildResult result = run_returning([](std::FILE* messages) {
                 std::fputs("a library's own words\n", stderr);
                 std::fflush(stderr);
@@ -374,9 +379,11 @@ TEST(RunInChildTest, OnlyTheWorksOwnMessagesReachTheStandardError) {
               if (result.outcome != Outcome::DONE) _exit(11);
               // This process's standard error is the same as before.
               std::fputs("after\n", stderr);
+              std::fflush(nullptr);
             }),
             0);
   EXPECT_EQ(read_file(errors), "the work's progress\nafter\n");
+  EXPECT_EQ(read_file(output), "the caller's words\n");
 }
 
 }  // namespace
