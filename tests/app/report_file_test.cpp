@@ -640,15 +640,18 @@ TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
   std::string report = read_file(SAMPLE_REPORT);
   TempDir dir;
   std::string log = dir.path("log.txt");
-  const char* names[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr"};
-  for (const char* name : names) {
+  const std::pair<const char*, int> names[] = {{"/dev/stdout", STDOUT_FILENO},
+                                               {"/dev/fd/1", STDOUT_FILENO},
+                                               {"/proc/self/fd/1", STDOUT_FILENO},
+                                               {"/dev/stderr", STDERR_FILENO},
+                                               {"/dev/fd/9", 9}};
+  for (const auto& [name, target] : names) {
     SCOPED_TRACE(name);
     write_file(log, "what the log held\n");
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
       int appended = open(log.c_str(), O_WRONLY | O_APPEND);
-      int target = std::string(name) == "/dev/stderr" ? STDERR_FILENO : STDOUT_FILENO;
       if (appended < 0 || dup2(appended, target) < 0) _exit(125);
       execl(KORVAXEN_BINARY, KORVAXEN_BINARY, SAMPLE.c_str(), name, static_cast<char*>(nullptr));
       _exit(126);
@@ -683,9 +686,13 @@ TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
   EXPECT_EQ(describe_wait_status(status), "exited with 0");
   EXPECT_TRUE(same_bytes(report, piped));
   // A descriptor that is closed, or open for reading only, is no place for
-  // a report.
+  // a report; nor is a number in a folder of the system's that does not
+  // hold descriptors, or below a file.
   // (4294967297 is 1 more than what 32 bits hold.)
-  for (const char* name : {"/dev/fd/9", "/dev/stdin", "/dev/fd/4294967297"}) {
+  const std::string below_a_file = SAMPLE + "/1";
+  for (const std::string& name :
+       {std::string("/dev/fd/9"), std::string("/dev/stdin"), std::string("/dev/fd/4294967297"),
+        std::string("/proc/self/fdinfo/1"), below_a_file}) {
     ProcessResult result = run_korvaxen_binary({SAMPLE, name});
     EXPECT_EQ(result.status, 3) << name;
     EXPECT_TRUE(same_bytes(cannot_open(name), result.output)) << name;
