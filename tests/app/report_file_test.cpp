@@ -378,6 +378,17 @@ const Row ROWS[] = {
        p.examined = p.folder;
      },
      Outcome::NOT_OPENED},
+    {"an own file on a file system without extended attributes (ramfs)", false, needs_root,
+     [](Prepared& p) {
+       if (mount("ramfs", p.folder.c_str(), "ramfs", 0, "mode=0755") != 0) {
+         GTEST_SKIP() << "this system lets no ramfs be mounted";
+       }
+       std::string folder = p.folder;
+       p.undo = [folder] { umount(folder.c_str()); };
+       ASSERT_EQ(chown(p.folder.c_str(), user_id(), user_group()), 0);
+       user_file(p, "own.report", 0640);
+     },
+     Outcome::REPLACED},
     {"a file with a file mounted on it", true, needs_root,
      [](Prepared& p) {
        user_file(p, "mounted.report", 0644);
@@ -697,6 +708,15 @@ TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
     EXPECT_EQ(result.status, 3) << name;
     EXPECT_TRUE(same_bytes(cannot_open(name), result.output)) << name;
   }
+  // Nor is a standard input read from a file: the file is no report's.
+  write_file(log, "what the log held\n");
+  ChildProgram from_file(KORVAXEN_BINARY, {SAMPLE, "/dev/stdin"}, [&log] {
+    int input = open(log.c_str(), O_RDONLY);
+    if (input < 0 || dup2(input, STDIN_FILENO) < 0) _exit(127);
+  });
+  EXPECT_EQ(describe_wait_status(from_file.wait()), "exited with 3");
+  EXPECT_TRUE(same_bytes(cannot_open("/dev/stdin"), from_file.output()));
+  EXPECT_TRUE(same_bytes("what the log held\n", read_file(log)));
 }
 
 // The signals that a run must end by, as a test sends them.
