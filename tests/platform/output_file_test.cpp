@@ -255,11 +255,18 @@ TEST(OutputFileTest, AReportWrittenInPlaceIsHeldWholeBeforeTheOldFileIsTouched) 
     bool folder_read_only;
     bool temporary_exists;
     const char* held_in;  // "folder", "temporary" or "memory"
+    // As a capture replaced by its own report is: flushed to the disk once
+    // it is copied in, which a report held in memory is too.
+    platform::OutputFile::Flush flush = platform::OutputFile::Flush::ORDINARY;
   };
   const Case cases[] = {
       {"a new file in the folder", false, true, "folder"},
       {"a file in TMPDIR, the folder taking none", true, true, "temporary"},
       {"memory, no file to be had", true, false, "memory"},
+      {"a new file in the folder, flushed to the disk", false, true, "folder",
+       platform::OutputFile::Flush::TO_DISK},
+      {"memory, no file to be had, flushed to the disk", true, false, "memory",
+       platform::OutputFile::Flush::TO_DISK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +290,8 @@ TEST(OutputFileTest, AReportWrittenInPlaceIsHeldWholeBeforeTheOldFileIsTouched) 
       // Root writes in any folder: the test takes a user's identity.
       if (geteuid() == 0) become(4242, 4242);
       setenv("TMPDIR", tmpdir.c_str(), 1);
-      std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+      std::optional<platform::OutputFile> file =
+          platform::OutputFile::open(path, platform::OutputFile::Mode::TEXT, c.flush);
       if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
       std::fputs("report\n", file->stream());
       std::fflush(file->stream());
