@@ -329,6 +329,7 @@ struct Locale {
   const char* lc_all;
   const char* lc_ctype;
   const char* lang;
+  const char* lc_messages = nullptr;
 };
 
 // Runs the program on a pseudo-terminal with the given locale variables and
@@ -337,8 +338,10 @@ std::string run_on_terminal(const Locale& locale) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    const std::pair<const char*, const char*> variables[] = {
-        {"LC_ALL", locale.lc_all}, {"LC_CTYPE", locale.lc_ctype}, {"LANG", locale.lang}};
+    const std::pair<const char*, const char*> variables[] = {{"LC_ALL", locale.lc_all},
+                                                             {"LC_CTYPE", locale.lc_ctype},
+                                                             {"LANG", locale.lang},
+                                                             {"LC_MESSAGES", locale.lc_messages}};
     for (const auto& [name, value] : variables) {
       if (value == nullptr) {
         unsetenv(name);
@@ -413,6 +416,9 @@ TEST(TerminalTest, ALocaleNamedButNotInstalledIsTakenByItsCharacterSet) {
       {{"xx_YY.UTF-8", "xx_YY.ISO-8859-1", "C"}, true},
       // An installed locale is taken as the C library gives it.
       {{"C", nullptr, "xx_YY.UTF-8"}, false},
+      // Another category's locale, not installed, says nothing of the
+      // character set: that is the C locale's.
+      {{nullptr, nullptr, nullptr, "xx_YY.UTF-8"}, false},
   };
   for (const Case& c : cases) {
     auto shown = [](const char* value) {
@@ -424,7 +430,8 @@ TEST(TerminalTest, ALocaleNamedButNotInstalledIsTakenByItsCharacterSet) {
       return quoted;
     };
     std::string name = "LC_ALL=" + shown(c.locale.lc_all) +
-                       " LC_CTYPE=" + shown(c.locale.lc_ctype) + " LANG=" + shown(c.locale.lang);
+                       " LC_CTYPE=" + shown(c.locale.lc_ctype) + " LANG=" + shown(c.locale.lang) +
+                       " LC_MESSAGES=" + shown(c.locale.lc_messages);
     std::string tree = run_on_terminal(c.locale);
     EXPECT_EQ(tree.find(UTF8_TREE) != std::string::npos, c.utf8) << name << "\n" << visible(tree);
     EXPECT_EQ(tree.find(CP437_TREE) != std::string::npos, !c.utf8) << name << "\n" << visible(tree);
