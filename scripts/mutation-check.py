@@ -134,8 +134,9 @@ def build():
 
 
 # CTest's line of a test: its name and what became of it ("Passed",
-# "***Failed", "***Timeout", "***Exception: SegFault", "Not Run", ...).
-TEST_LINE = re.compile(r"Test +#\d+: (\S+) \.+ *([^\n]*?) +[\d.]+ sec")
+# "***Failed", "***Timeout", "***Exception: SegFault", "Not Run", ...). A
+# name too long for the dots has none.
+TEST_LINE = re.compile(r"Test +#\d+: (\S+) \.* *([^\n]*?) +[\d.]+ sec")
 
 
 def failure_of(result):
