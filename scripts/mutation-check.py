@@ -133,10 +133,11 @@ def build():
     return run(["ninja", "-C", str(BUILD)]).returncode == 0
 
 
-# CTest's line of a test: its name and what became of it ("Passed",
-# "***Failed", "***Timeout", "***Exception: SegFault", "Not Run", ...). A
-# name too long for the dots has none.
-TEST_LINE = re.compile(r"Test +#\d+: (\S+) \.* *([^\n]*?) +[\d.]+ sec")
+# CTest's line of a test: its name, perhaps what a parameterized test was
+# given ("# GetParam() = ..."), dots, and what became of it ("Passed",
+# "***Failed", "***Timeout", "***Exception: SegFault", "***Not Run", ...),
+# then its time. A name too long for the dots has none.
+TEST_LINE = re.compile(r"Test +#\d+: (\S+)[^\n]*?(Passed|\*\*\*[^\n]*?|Not Run[^\n]*?) +[\d.]+ sec")
 
 
 def failure_of(result):
@@ -164,13 +165,20 @@ def slow_suite_failure():
 SURVIVOR = re.compile(r"^survivor (\S+):(\d+): (.*?): (.*)$")
 
 
+def shown(faulty):
+    """The faulty line as a survivor's line shows it."""
+    return faulty.strip() or "(line dropped)"
+
+
 def survivors_in(log):
-    """The (file, line, fault's name) of every survivor that `log` lists."""
+    """The (file, line, fault's name, faulty line as shown) of every survivor
+    that `log` lists."""
     found = set()
     for line in log.read_text(errors="replace").split("\n"):
         match = SURVIVOR.match(line)
         if match:
-            found.add(((ROOT / match.group(1)).resolve(), int(match.group(2)), match.group(3)))
+            found.add(((ROOT / match.group(1)).resolve(), int(match.group(2)), match.group(3),
+                       match.group(4)))
     return found
 
 
@@ -195,10 +203,8 @@ def main():
         parser.error("--share K/N needs 1 <= K <= N")
     chosen = chosen[share - 1::shares]
     if args.again:
-        # Faults are chosen by file, line and kind; a line with two faults
-        # of one kind runs both again.
         again = survivors_in(args.again)
-        chosen = [fault for fault in chosen if fault[:3] in again]
+        chosen = [fault for fault in chosen if (*fault[:3], shown(fault[3])) in again]
     print(f"{len(chosen)} faults of {len(every)} in {len(files)} files", flush=True)
     if args.list:
         try:
@@ -244,7 +250,7 @@ def main():
                 killed += 1
             else:
                 outcome = "SURVIVED"
-                survivors.append((where, name, faulty.strip()))
+                survivors.append((where, name, faulty))
             restore()
             print(f"[{index}/{len(chosen)}] {where}: {name}: {outcome}", flush=True)
     finally:
@@ -252,7 +258,7 @@ def main():
         build()
     print()
     for where, name, faulty in survivors:
-        print(f"survivor {where}: {name}: {faulty or '(line dropped)'}")
+        print(f"survivor {where}: {name}: {shown(faulty)}")
     tried = len(chosen) - not_built
     print(f"{tried} faults built, {killed} killed, {len(survivors)} survived "
           f"({not_built} did not build)")
