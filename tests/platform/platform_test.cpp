@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/bytes_diff.h"
 
 namespace {
 
@@ -65,6 +68,27 @@ TEST(ThreadTest, ATinyStackStillRuns) {
       ASSERT_TRUE(thread.has_value()) << stack_bytes;
     }
     EXPECT_EQ(sum, 1024) << stack_bytes;
+  }
+}
+
+// A read at an offset gives the bytes there, however few the system hands
+// over at a time (a single one, the last), and fewer at the file's end.
+TEST(InputFileTest, AReadAtAnOffsetGivesTheBytesThereAndFewerAtTheEnd) {
+  TempDir dir;
+  write_file(dir.path("eight"), "abcdefgh");
+  std::optional<platform::InputFile> file = platform::InputFile::open(dir.path("eight"));
+  ASSERT_TRUE(file.has_value());
+  const struct {
+    std::uint64_t offset;
+    std::size_t size;
+    std::string read;
+  } cases[] = {{0, 8, "abcdefgh"}, {0, 1, "a"}, {7, 1, "h"}, {6, 4, "gh"}, {8, 4, ""}};
+  for (const auto& c : cases) {
+    std::string bytes(c.size, '\0');
+    std::optional<std::size_t> got = file->read_at(c.offset, bytes);
+    ASSERT_TRUE(got.has_value()) << "at " << c.offset;
+    bytes.resize(*got);
+    EXPECT_EQ(bytes, c.read) << "at " << c.offset;
   }
 }
 
