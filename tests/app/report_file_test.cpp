@@ -233,6 +233,9 @@ void link_chain(Prepared& p, int links) {
 const Row ROWS[] = {
     {"a new name", false, always,
      [](Prepared& p) { p.name = p.examined = p.folder + "/new.report"; }, Outcome::REPLACED},
+    // A number names a descriptor only in the folder of the run's own.
+    {"a new name of digits", false, always,
+     [](Prepared& p) { p.name = p.examined = p.folder + "/1"; }, Outcome::REPLACED},
     {"an own file of mode 0640", false, always,
      [](Prepared& p) { user_file(p, "own.report", 0640); }, Outcome::REPLACED},
     {"an own file with set-user-ID and set-group-ID, 6755", false, always,
@@ -655,7 +658,8 @@ TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
                                                {"/dev/fd/1", STDOUT_FILENO},
                                                {"/proc/self/fd/1", STDOUT_FILENO},
                                                {"/dev/stderr", STDERR_FILENO},
-                                               {"/dev/fd/9", 9}};
+                                               {"/dev/fd/9", 9},
+                                               {"/dev/fd/10", 10}};
   for (const auto& [name, target] : names) {
     SCOPED_TRACE(name);
     write_file(log, "what the log held\n");
