@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map_layout.h"
 #include "map_render.h"
 #include "map_style.h"
 #include "platform/platform.h"
@@ -151,6 +152,16 @@ Graph build_graph(const MapGraph& map, const std::vector<MapPoint>* centres) {
   return graph;
 }
 
+// The most a bitmap's largest side may take, in inches: Graphviz scales a
+// larger picture down to it.
+void set_size_limit(Agraph_t* graph, double most_inches) {
+  char limit[64];
+  std::snprintf(limit, sizeof limit, "%.1f,%.1f", most_inches, most_inches);
+  std::string name = "size";
+  std::string unset;
+  agsafeset(graph, text(name), limit, text(unset));
+}
+
 std::string sizes_of(const MapGraph& map) {
   return std::to_string(map.sectors.size()) + " sectors and " + std::to_string(map.edges.size()) +
          " lines";
@@ -176,6 +187,11 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
   {
     ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map),
                           std::chrono::seconds(1), progress);
+    // sfdp draws on the C library's rand(), whose state goes on from one
+    // layout to the next in a process: seeded as at the process's start,
+    // every layout of a map puts its sectors in the same places, a page's
+    // and a picture's, in a process of their own or not.
+    std::srand(1);
     if (gvLayout(context, g, "sfdp") != 0) throw DrawError("lay out");
   }
   Layout layout(context, g);
@@ -244,29 +260,33 @@ MapGraph every_sign() {
   return map;
 }
 
-void start_libraries(GVC_t* context, std::string_view format) {
+// Readies the libraries for a picture in `format`, or for a layout alone
+// without one.
+void start_libraries(GVC_t* context, std::optional<std::string_view> format) {
   Graph graph = build_graph(every_sign(), nullptr);
   if (gvLayout(context, graph.get(), "neato") != 0) throw std::bad_alloc();
   Layout layout(context, graph.get());
-  std::string renderer = renderer_of(format);
+  if (!format) return;
+  std::string renderer = renderer_of(*format);
   char* bytes = nullptr;
   unsigned int size = 0;
   int failed = gvRenderData(context, graph.get(), text(renderer), &bytes, &size);
-  bool whole = failed == 0 && whole_picture(format, {bytes, size});
+  bool whole = failed == 0 && whole_picture(*format, {bytes, size});
   gvFreeRenderData(bytes);
   if (!whole) throw std::bad_alloc();
 }
 
-}  // namespace
-
-bool can_draw_pictures() { return true; }
-
-Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progress) {
-  ProgressTicker::Sink sink = [progress](std::string_view line) {
+ProgressTicker::Sink sink_to(std::FILE* progress) {
+  return [progress](std::string_view line) {
     if (progress == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), progress);
     std::fflush(progress);
   };
+}
+
+// Graphviz's context, readied for a picture in `format` or for a layout
+// alone.
+Context start_graphviz(std::optional<std::string_view> format) {
   // Graphviz's warnings (a picture scaled down to fit a bitmap's limits)
   // and errors are not shown: a failure is told by the program's message.
   // The setting is the library's own, for the whole process.
@@ -276,46 +296,90 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
   Context context(gvContext());
   if (!context) throw DrawError("draw");
   if (limited) start_libraries(context.get(), format);
-  // Of a large map sfdp only places the sectors; they are spread here, and
-  // Graphviz draws them where they are.
-  bool large = layout_engine(map) == "sfdp";
+  return context;
+}
+
+// A map laid out. Of a small map, the picture's graph as neato laid it out,
+// ready to be drawn; of a large one the sectors' places alone, which the
+// picture's graph pins. `centres` is either's, one per sector in the order
+// of map.sectors, in points.
+struct LaidOut {
+  Graph graph;                     // of a small map
+  std::unique_ptr<Layout> layout;  // of `graph`, freed before it
   std::vector<MapPoint> centres;
-  if (large) {
-    centres = place_with_sfdp(context.get(), map, sink);
-    spread_circles(centres, SECTOR_SPACING);
+};
+
+// The one layout of the picture and of lay_out_map. A small map is laid out
+// by neato with its look, which sets the circles' sizes that neato keeps
+// apart; `bitmap` sets the picture's size limit before that, as Graphviz
+// reads it when it lays out (where the sectors go does not depend on it).
+// Of a large map sfdp only places the sectors, and they are spread here.
+LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressTicker::Sink& sink,
+                bool bitmap) {
+  LaidOut laid;
+  if (layout_engine(map) == "sfdp") {
+    laid.centres = place_with_sfdp(context, map, sink);
+    spread_circles(laid.centres, SECTOR_SPACING);
+    return laid;
   }
-  Graph graph = build_graph(map, large ? &centres : nullptr);
-  BitmapSize bitmap = bitmap_size(map, centres);
-  if (format == "png") {
+  laid.graph = build_graph(map, nullptr);
+  Agraph_t* g = laid.graph.get();
+  if (bitmap) set_size_limit(g, BITMAP_INCHES);
+  std::string engine(layout_engine(map));
+  {
+    ProgressTicker laying("laying out " + sizes_of(map) + " with " + engine, std::nullopt,
+                          std::chrono::seconds(1), sink);
+    if (gvLayout(context, g, engine.c_str()) != 0) throw DrawError("lay out");
+  }
+  laid.layout = std::make_unique<Layout>(context, g);
+  laid.centres.reserve(map.sectors.size());
+  for (const MapSector& sector : map.sectors) {
+    std::string name = sector_name(sector.number);
+    Agnode_t* node = agnode(g, text(name), 0);
+    laid.centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  }
+  return laid;
+}
+
+}  // namespace
+
+bool can_draw_pictures() { return true; }
+
+std::vector<MapPoint> lay_out_map(const MapGraph& map, std::FILE* progress) {
+  Context context = start_graphviz(std::nullopt);
+  return lay_out(context.get(), map, sink_to(progress), false).centres;
+}
+
+Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progress) {
+  ProgressTicker::Sink sink = sink_to(progress);
+  Context context = start_graphviz(format);
+  LaidOut laid = lay_out(context.get(), map, sink, format == "png");
+  std::string drawing = "drawing " + sizes_of(map) + " as " + std::string(format);
+  std::optional<ProgressTicker> ticker;
+  Graph pinned;
+  std::unique_ptr<Layout> pinned_layout;
+  Agraph_t* graph = laid.graph.get();
+  if (!graph) {
+    // A large map: Graphviz draws the sectors where they were spread.
+    pinned = build_graph(map, &laid.centres);
+    graph = pinned.get();
+    BitmapSize bitmap = bitmap_size(map, laid.centres);
     // A bitmap of a large map is scaled down: a full universe drawn at its
     // natural size would take gigabytes of pixels, and many minutes for its
     // lines.
-    char limit[64];
-    std::snprintf(limit, sizeof limit, "%.1f,%.1f", bitmap.most_inches, bitmap.most_inches);
-    std::string name = "size";
-    std::string unset;
-    agsafeset(graph.get(), text(name), limit, text(unset));
-  }
-  std::string sizes = sizes_of(map);
-  std::string drawing = "drawing " + sizes + " as " + std::string(format);
-  std::optional<ProgressTicker> ticker;
-  if (large) {
+    if (format == "png") set_size_limit(graph, bitmap.most_inches);
     // With the sectors pinned the engine only draws straight lines between
     // them: part of the drawing's time.
     ticker.emplace(drawing, drawing_estimate(map, format, bitmap), std::chrono::seconds(1), sink);
-    if (gvLayout(context.get(), graph.get(), "nop") != 0) throw DrawError("lay out");
+    if (gvLayout(context.get(), graph, "nop") != 0) throw DrawError("lay out");
+    pinned_layout = std::make_unique<Layout>(context.get(), graph);
   } else {
-    std::string engine(layout_engine(map));
-    ProgressTicker laying("laying out " + sizes + " with " + engine, std::nullopt,
-                          std::chrono::seconds(1), sink);
-    if (gvLayout(context.get(), graph.get(), engine.c_str()) != 0) throw DrawError("lay out");
+    ticker.emplace(drawing, std::nullopt, std::chrono::seconds(1), sink);
   }
-  Layout layout(context.get(), graph.get());
-  if (!ticker) ticker.emplace(drawing, std::nullopt, std::chrono::seconds(1), sink);
   std::string renderer = renderer_of(format);
   char* bytes = nullptr;
   unsigned int size = 0;
-  if (gvRenderData(context.get(), graph.get(), text(renderer), &bytes, &size) != 0 ||
+  if (gvRenderData(context.get(), graph, text(renderer), &bytes, &size) != 0 ||
       !whole_picture(format, {bytes, size})) {
     gvFreeRenderData(bytes);
     throw DrawError("draw");

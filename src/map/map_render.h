@@ -13,8 +13,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "map_graph.h"
+#include "map_layout.h"
 
 // A picture that Graphviz could not lay out or draw; what() says which step.
 class DrawError : public std::runtime_error {
@@ -48,3 +50,11 @@ bool can_draw_pictures();
 // when the layout or the drawing fails, std::bad_alloc when storage runs
 // out. REQUIRES: can_draw_pictures().
 Picture draw_map(const MapGraph& graph, std::string_view format, std::FILE* progress);
+
+// The centres of the sectors of `graph` as the picture places them, in points (1/72 inch),
+// one per sector in the order of graph.sectors, with y growing upwards as Graphviz has it:
+// the same layout as draw_map (the engine for the map's size, the spreading of a large map,
+// the sectors without any warp placed beside the rest), without drawing. `progress` as for
+// draw_map. Raises DrawError("lay out") when the layout fails, std::bad_alloc when storage
+// runs out. REQUIRES: can_draw_pictures().
+std::vector<MapPoint> lay_out_map(const MapGraph& graph, std::FILE* progress);

@@ -9,3 +9,8 @@ Picture draw_map(const MapGraph&, std::string_view, std::FILE*) {
   assert(false && "no pictures without Graphviz");
   throw DrawError("draw");
 }
+
+std::vector<MapPoint> lay_out_map(const MapGraph&, std::FILE*) {
+  // Without Graphviz nothing lays a map out.
+  throw DrawError("lay out");
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map_captures.h"
+#include "map_layout.h"
 #include "map_style.h"
 #include "support/bytes_diff.h"
 

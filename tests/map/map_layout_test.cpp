@@ -1,6 +1,6 @@
-// The look's arithmetic: the spreading of a large map's circles and the size
+// The layout's geometry: the spreading of a large map's circles and the size
 // of its bitmap.
-#include "map_style.h"
+#include "map_layout.h"
 
 #include <gtest/gtest.h>
 
