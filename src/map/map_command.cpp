@@ -1,6 +1,7 @@
 #include "map/map_command.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -11,8 +12,11 @@
 #include "dot_writer.h"
 #include "map_graph.h"
 #include "map_options.h"
+#include "map_page.h"
 #include "map_render.h"
+#include "map_style.h"
 #include "neighbourhood.h"
+#include "page_data.h"
 #include "platform/platform.h"
 
 namespace {
@@ -25,6 +29,8 @@ std::string_view format_name(MapFormat format) {
       return "png";
     case MapFormat::pdf:
       return "pdf";
+    case MapFormat::html:
+      return "html";
     case MapFormat::dot:
       break;
   }
@@ -34,19 +40,21 @@ std::string_view format_name(MapFormat format) {
 // The graph to draw, or the line that says why there is none.
 struct Described {
   MapGraph graph;
+  std::string page_data;  // a page's data (page_data.h); empty for a picture
   std::string not_found;  // status 1's line; empty when there is a graph
 };
 
 // The graph of the map that `options` ask for of the capture at `path`.
 // The store is read, described and let go here: the drawing that follows
-// needs only the graph. Raises CaptureError and std::bad_alloc.
-Described describe(const std::string& path, const MapOptions& options) {
+// needs only the graph, and a page its data too (`page`). Raises
+// CaptureError and std::bad_alloc.
+Described describe(const std::string& path, const MapOptions& options, bool page) {
   SectorStore store = load_store(path);
   MapFocus focus;
   if (options.around) {
     // Its warps are where the part begins.
     if (store.find_sector(*options.around) == nullptr) {
-      return {{}, "Sector " + std::to_string(*options.around) + " has never been displayed.\n"};
+      return {{}, "", "Sector " + std::to_string(*options.around) + " has never been displayed.\n"};
     }
     focus.centre = options.around;
   }
@@ -55,7 +63,7 @@ Described describe(const std::string& path, const MapOptions& options) {
     std::uint16_t to = *options.route_to;
     RouteSearch search = find_route(store, from, to, options.avoid.sectors(store));
     if (search.problem != RouteProblem::none) {
-      return {{}, no_route_message(search.problem, from, to)};
+      return {{}, "", no_route_message(search.problem, from, to)};
     }
     focus.route = std::move(search.sectors);
   }
@@ -65,7 +73,9 @@ Described describe(const std::string& path, const MapOptions& options) {
     focus.drawn = sectors_near(store, seeds, options.within);
     focus.within = options.within;
   }
-  return {describe_map(store, focus), ""};
+  Described described{describe_map(store, focus), "", ""};
+  if (page) described.page_data = page_data_json(store, described.graph);
+  return described;
 }
 
 // The picture of `graph` in `format`, laid out and drawn in a child process;
@@ -98,11 +108,47 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
   return {STATUS_FAILED, "", file_failure_message("draw map", path)};
 }
 
-// Writes the map of `graph` into the file `path` in `format`.
-CommandRun write_map(const MapGraph& graph, const std::string& path, MapFormat format) {
+// The centres of `graph`'s sectors as the picture places them, laid out in
+// a child process as draw_in_child draws, handed back as bytes; none in a
+// build that cannot lay maps out, whose page lays itself out in the
+// browser. A failure of the child is the run's end, as for draw_in_child.
+CommandRun lay_out_in_child(const MapGraph& graph, const std::string& path,
+                            std::vector<MapPoint>& centres) {
+  if (!can_draw_pictures()) return {};
+  platform::ChildResult laid_out =
+      platform::run_in_child([&](std::FILE* messages, const platform::HandBack& hand_back) {
+        std::vector<MapPoint> placed = lay_out_map(graph, messages);
+        hand_back({reinterpret_cast<const char*>(placed.data()), placed.size() * sizeof(MapPoint)});
+      });
+  switch (laid_out.outcome) {
+    case platform::ChildResult::Outcome::DONE:
+      // The child is this program: the points come back as they lay there.
+      centres.resize(laid_out.bytes.size() / sizeof(MapPoint));
+      std::memcpy(centres.data(), laid_out.bytes.data(), centres.size() * sizeof(MapPoint));
+      if (centres.size() != graph.sectors.size()) break;
+      return {};
+    case platform::ChildResult::Outcome::OUT_OF_MEMORY:
+      throw std::bad_alloc();
+    case platform::ChildResult::Outcome::FAILED:
+    case platform::ChildResult::Outcome::DIED:
+    case platform::ChildResult::Outcome::NOT_STARTED:
+      break;
+  }
+  return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+}
+
+// Writes the map of `graph` into the file `path` in `format`; a page has
+// `page_data` besides.
+CommandRun write_map(const MapGraph& graph, const std::string& page_data, const std::string& path,
+                     MapFormat format) {
   std::string bytes;
   if (format == MapFormat::dot) {
     bytes = render_dot(graph);
+  } else if (format == MapFormat::html) {
+    std::vector<MapPoint> centres;
+    CommandRun failed = lay_out_in_child(graph, path, centres);
+    if (failed.status != STATUS_DONE) return failed;
+    bytes = page_html(map_heading(graph), page_data, centres);
   } else {
     CommandRun failed = draw_in_child(graph, format, path, bytes);
     if (failed.status != STATUS_DONE) return failed;
@@ -135,8 +181,9 @@ std::string map_usage() {
       "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
       "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
       "  the sectors near it, or both. The ending of <map> chooses the format:\n"
-      "  .svg, .png or .pdf for a picture with a legend, .dot for the graph as\n"
-      "  DOT text to draw with Graphviz's tools.\n"
+      "  .svg, .png or .pdf for a picture with a legend, .html or .htm for a page\n"
+      "  to explore in a browser (search, zoom, details, routes), .dot for the\n"
+      "  graph as DOT text to draw with Graphviz's tools.\n"
       "\n"
       "  --around N       draw the sectors at most K warps from sector N, each\n"
       "                   warp counted whichever way it leads\n"
@@ -154,10 +201,9 @@ std::string map_usage() {
 }
 
 std::optional<MapFormat> map_format(std::string_view name) {
-  constexpr std::pair<std::string_view, MapFormat> ENDINGS[] = {{".svg", MapFormat::svg},
-                                                                {".png", MapFormat::png},
-                                                                {".pdf", MapFormat::pdf},
-                                                                {".dot", MapFormat::dot}};
+  constexpr std::pair<std::string_view, MapFormat> ENDINGS[] = {
+      {".svg", MapFormat::svg},   {".png", MapFormat::png},  {".pdf", MapFormat::pdf},
+      {".html", MapFormat::html}, {".htm", MapFormat::html}, {".dot", MapFormat::dot}};
   std::string lower = ascii_lower(name);
   for (auto [ending, format] : ENDINGS) {
     if (lower.ends_with(ending)) return format;
@@ -176,9 +222,11 @@ CommandRun map_command(std::span<const char* const> args) {
     require_operands(operands, 2, "a capture and a map");
     const std::string& path = operands[1];
     std::optional<MapFormat> format = map_format(path);
-    if (!format) throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf or .dot.");
+    if (!format)
+      throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf, .html, .htm or .dot.");
     MapOptions options = read_map_options(words);
-    if (*format != MapFormat::dot && !can_draw_pictures()) {
+    bool page = *format == MapFormat::html;
+    if (*format != MapFormat::dot && !page && !can_draw_pictures()) {
       // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + string.
       std::string message(MAP_PROGRAM.name);
       message += ": this build writes .dot maps only, not .";
@@ -187,10 +235,10 @@ CommandRun map_command(std::span<const char* const> args) {
       return {STATUS_USAGE_ERROR, "", message};
     }
 
-    Described map = describe(operands[0], options);
+    Described map = describe(operands[0], options, page);
     if (!map.not_found.empty()) return {STATUS_NOT_FOUND, "", map.not_found};
     // The store is gone: the child that draws starts from the graph alone.
     platform::release_free_memory();
-    return write_map(map.graph, path, *format);
+    return write_map(map.graph, map.page_data, path, *format);
   });
 }

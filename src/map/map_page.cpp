@@ -17,8 +17,8 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t siz
   out.reserve(out.size() + (size + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= size; i += 3) {
-    std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) |
-                          bytes[i + 2];
+    std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
     for (int shift = 18; shift >= 0; shift -= 6) out += DIGITS[(group >> shift) & 0x3F];
   }
   if (i < size) {
@@ -95,11 +95,12 @@ std::string page_html(std::string_view title, std::string_view data_json,
   // In the order of the places in the page, each after the one before, so
   // that no text put in is taken for a place.
   std::size_t at = 0;
-  for (auto [marker, text] : {std::pair<std::string_view, std::string_view>{"KORVAXEN-TITLE", title_text},
-                              {"/*KORVAXEN-STYLE*/", PAGE_CSS},
-                              {"KORVAXEN-DATA", data},
-                              {"/*KORVAXEN-LIBRARY*/", library},
-                              {"/*KORVAXEN-SCRIPT*/", PAGE_SCRIPT}}) {
+  for (auto [marker, text] :
+       {std::pair<std::string_view, std::string_view>{"KORVAXEN-TITLE", title_text},
+        {"/*KORVAXEN-STYLE*/", PAGE_CSS},
+        {"KORVAXEN-DATA", data},
+        {"/*KORVAXEN-LIBRARY*/", library},
+        {"/*KORVAXEN-SCRIPT*/", PAGE_SCRIPT}}) {
     at = fill(page, at, marker, text);
   }
   return page;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "map_style.h"
+#include "map_layout.h"
 
 // The page of the data `data_json` (page_data_json), with its sectors at
 // `centres` (one per sector in the data's order, in points, y growing

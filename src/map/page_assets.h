@@ -7,10 +7,10 @@
 
 namespace korvaxen_embedded {
 
-extern const std::string_view PAGE_HTML;     // the page, with places for the rest
-extern const std::string_view PAGE_CSS;      // its styles
-extern const std::string_view PAGE_SCRIPT;   // its script
-extern const std::string_view LIBRARY;       // d3, whose zoom and quadtree the script uses
+extern const std::string_view PAGE_HTML;        // the page, with places for the rest
+extern const std::string_view PAGE_CSS;         // its styles
+extern const std::string_view PAGE_SCRIPT;      // its script
+extern const std::string_view LIBRARY;          // d3, whose zoom and quadtree the script uses
 extern const std::string_view LIBRARY_LICENCE;  // d3's licence
 
 }  // namespace korvaxen_embedded

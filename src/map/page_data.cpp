@@ -114,10 +114,9 @@ std::string page_data_json(const SectorStore& store, const MapGraph& graph) {
   }
   out += '}';
 
-  append_array(out, "number", graph, nodes,
-               [](std::string& o, const MapSector& s, const SectorNode*) {
-                 append_number(o, s.number);
-               });
+  append_array(
+      out, "number", graph, nodes,
+      [](std::string& o, const MapSector& s, const SectorNode*) { append_number(o, s.number); });
   append_array(out, "flags", graph, nodes,
                [](std::string& o, const MapSector& s, const SectorNode* node) {
                  append_number(o, flags_of(s, node));
@@ -168,10 +167,11 @@ std::string page_data_json(const SectorStore& store, const MapGraph& graph) {
   for (std::size_t i = 0; i < graph.edges.size(); ++i) {
     const MapEdge& edge = graph.edges[i];
     if (i > 0) out += ',';
-    std::uint32_t flags = (edge.both_ways ? EDGE_BOTH_WAYS : 0) |
-                          (edge.to_unknown ? EDGE_TO_UNKNOWN : 0) |
-                          (edge.on_route ? EDGE_ON_ROUTE : 0) |
-                          (edge.route_back ? EDGE_ROUTE_BACK : 0);
+    std::uint32_t flags = 0;
+    if (edge.both_ways) flags |= EDGE_BOTH_WAYS;
+    if (edge.to_unknown) flags |= EDGE_TO_UNKNOWN;
+    if (edge.on_route) flags |= EDGE_ON_ROUTE;
+    if (edge.route_back) flags |= EDGE_ROUTE_BACK;
     append_number(out, index[edge.from]);
     out += ',';
     append_number(out, index[edge.to]);

@@ -17,7 +17,7 @@
 //   within            how far around the centre and the route the part reaches
 //   colours           the look's colours by what they show
 //   number            the sector numbers
-//   flags             PageFlag bits
+//   flags             PAGE_ bits
 //   trade             a port's trade letters ("SBB"), or ""
 //   port, planet, fighters
 //                     the texts as characters (code page 437 read as what it
@@ -26,7 +26,7 @@
 //   warps             the warps' targets in the capture's order; a target
 //                     written negative was never displayed
 //   edges             the lines to draw, three numbers each: the two ends'
-//                     indexes in these arrays and EdgeFlag bits
+//                     indexes in these arrays and EDGE_ bits
 #pragma once
 
 #include <cstdint>
@@ -35,26 +35,24 @@
 #include "map_graph.h"
 #include "store/sector_store.h"
 
-enum PageFlag : std::uint32_t {
-  PAGE_KNOWN = 1,  // the sector has a record; none of the flags below is set otherwise
-  PAGE_PORT = 2,
-  PAGE_PLANET = 4,
-  PAGE_FIGHTERS = 8,
-  PAGE_PLAYERS_FIGHTERS = 16,
-  PAGE_SHIPS = 32,
-  PAGE_MINED = 64,
-  PAGE_DANGEROUS = 128,  // --safe avoids it
-  PAGE_CENTRE = 256,
-  PAGE_ON_ROUTE = 512,
-  PAGE_BEYOND = 1024,
-};
+// A sector's flags. The script has the same bits.
+inline constexpr std::uint32_t PAGE_KNOWN = 1;  // a record; none of the next seven without it
+inline constexpr std::uint32_t PAGE_PORT = 2;
+inline constexpr std::uint32_t PAGE_PLANET = 4;
+inline constexpr std::uint32_t PAGE_FIGHTERS = 8;
+inline constexpr std::uint32_t PAGE_PLAYERS_FIGHTERS = 16;
+inline constexpr std::uint32_t PAGE_SHIPS = 32;
+inline constexpr std::uint32_t PAGE_MINED = 64;
+inline constexpr std::uint32_t PAGE_DANGEROUS = 128;  // --safe avoids it
+inline constexpr std::uint32_t PAGE_CENTRE = 256;
+inline constexpr std::uint32_t PAGE_ON_ROUTE = 512;
+inline constexpr std::uint32_t PAGE_BEYOND = 1024;
 
-enum EdgeFlag : std::uint32_t {
-  EDGE_BOTH_WAYS = 1,
-  EDGE_TO_UNKNOWN = 2,
-  EDGE_ON_ROUTE = 4,
-  EDGE_ROUTE_BACK = 8,
-};
+// An edge's flags.
+inline constexpr std::uint32_t EDGE_BOTH_WAYS = 1;
+inline constexpr std::uint32_t EDGE_TO_UNKNOWN = 2;
+inline constexpr std::uint32_t EDGE_ON_ROUTE = 4;
+inline constexpr std::uint32_t EDGE_ROUTE_BACK = 8;
 
 // The JSON text of the page's data for `graph`, which describe_map made of
 // `store`. Only reads both. Raises std::bad_alloc.

@@ -2,7 +2,6 @@
 
 #include "cp437.h"
 
-
 std::string xml_text(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size() + cp437.size() / 4);

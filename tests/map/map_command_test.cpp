@@ -147,7 +147,7 @@ TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
 
 TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   TempDir dir;
-  const std::string four = "\" does not end in .svg, .png, .pdf or .dot.";
+  const std::string four = "\" does not end in .svg, .png, .pdf, .html, .htm or .dot.";
   const std::string count = "2 arguments are needed, a capture and a map; ";
   for (const char* name : {"map.jpg", "map", "svg", "map.svg.txt", "map.dotx", "map."}) {
     ProcessResult result = run_map_binary({SAMPLE, dir.path(name)});

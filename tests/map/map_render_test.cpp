@@ -46,8 +46,7 @@ TEST(LayOutMapTest, ThePictureDrawsEverySectorWhereTheLayoutPutsIt) {
     MapGraph graph = describe_map(store_from(ring_capture(c.sectors)));
     std::vector<MapPoint> laid = lay_out_map(graph, nullptr);
     ASSERT_EQ(laid.size(), graph.sectors.size()) << c.name;
-    std::map<std::string, MapPoint> drawn =
-        svg_centres(draw_map(graph, "svg", nullptr).bytes());
+    std::map<std::string, MapPoint> drawn = svg_centres(draw_map(graph, "svg", nullptr).bytes());
     ASSERT_EQ(drawn.size(), graph.sectors.size()) << c.name;
     // The picture is moved as a whole to its margin: the sectors' places
     // relative to the first one's are the layout's, to the picture's two
