@@ -828,6 +828,12 @@
       return { x: box.left + transform.applyX(xs[i]), y: box.top + transform.applyY(ys[i]) };
     },
     frames: () => frames,
+    // The numbers of every sector, of the one marked, of the route drawn,
+    // of the sectors marked around one.
+    numbers: () => Array.from(data.number),
+    marked: () => (marked >= 0 ? [data.number[marked]] : []),
+    route: () => route.map((i) => data.number[i]),
+    around: () => (around ? Array.from(data.number).filter((_, i) => around[i]).sort((a, b) => a - b) : []),
   };
 
   start().catch((error) => {
