@@ -12,6 +12,11 @@
   const MARK_COLOUR = "#000000";
   const AROUND_COLOUR = "#f0c400";
   const EDGE_COLOUR = "#505050";
+  const PASSING_COLOUR = "#d8d8d8"; // a line through the view
+  const FAR_COLOUR = "#a8a8a8"; // a line from the view to far away
+  // The most lines drawn in one frame, and in one frame of a moving map.
+  const MOST_LINES = 20000;
+  const MOVING_LINES = 8000;
   const MOST_SECTOR = 65535;
 
   // Bits of data.flags and of the edges' third numbers (page_data.h).
@@ -34,9 +39,9 @@
   let marked = -1; // the index found or clicked
   let around = null; // Uint8Array by index: within K warps of the marked sector
   let route = []; // indexes from the first to the last
-  let cache = null; // the whole map drawn once, for a large map while it moves
-  let heavy = false; // drawing all of the map takes too long for a moving frame
+  let linesHidden = false; // the last frame had too many lines in view to draw
   let pending = false;
+  let laying = false; // the force layout runs
 
   function say(id, text) {
     $(id).textContent = text;
@@ -192,7 +197,6 @@
   function showRoute(indexes, text) {
     route = indexes;
     say("route-result", text);
-    invalidateCache();
     redraw();
   }
 
@@ -257,7 +261,6 @@
     const shownIndexes = [];
     for (let i = 0; i < count; ++i) if (around[i]) shownIndexes.push(i);
     showAll(shownIndexes);
-    invalidateCache();
     redraw();
   }
 
@@ -292,7 +295,6 @@
     $("details").hidden = false;
     say("details-heading", "Sector " + data.number[i]);
     say("details-text", detailsText(i));
-    invalidateCache();
     redraw();
   }
 
@@ -396,33 +398,65 @@
     const visible = [];
     for (let i = 0; i < count; ++i) if (inView(i)) visible.push(i);
 
-    // The warps, under the circles.
+    // The warps, under the circles: those with an end in view, and those
+    // that only pass through the view, lighter, while there is room for
+    // them. Too many lines in view are a grey mat that takes long to draw:
+    // then none are drawn, until a zoom shows fewer.
     const edges = data.edges;
+    const budget = quick ? MOVING_LINES : MOST_LINES;
     const plain = new Path2D();
     const dashed = new Path2D();
+    const passing = new Path2D();
+    const long = new Path2D();
     const heads = new Path2D();
     const withHeads = r >= 5 && !quick;
-    for (let e = 0; e < edges.length; e += 3) {
+    let touching = 0;
+    let through = [];
+    const farAway = 0.75 * (x1 - x0);
+    const inBox = (x, y) => x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
+    for (let e = 0; e < edges.length && touching <= budget; e += 3) {
       const a = edges[e], b = edges[e + 1], flags = edges[e + 2];
       if (a === b) continue;
       const ax = xs[a], ay = ys[a], bx = xs[b], by = ys[b];
-      if (Math.max(ax, bx) < x0 - margin || Math.min(ax, bx) > x1 + margin ||
-          Math.max(ay, by) < y0 - margin || Math.min(ay, by) > y1 + margin) continue;
-      const path = flags & TO_UNKNOWN ? dashed : plain;
+      if (!inBox(ax, ay) && !inBox(bx, by)) {
+        if (Math.max(ax, bx) < x0 || Math.min(ax, bx) > x1 || Math.max(ay, by) < y0 || Math.min(ay, by) > y1) continue;
+        if (through !== null) through.push(e);
+        if (through !== null && through.length > budget) through = null;
+        continue;
+      }
+      ++touching;
+      // A line across most of the view leads far away: it is drawn light,
+      // so that the warps near by stand out.
+      const far = Math.abs(bx - ax) + Math.abs(by - ay) > farAway;
+      const path = flags & TO_UNKNOWN ? dashed : far ? long : plain;
       path.moveTo(ax, ay);
       path.lineTo(bx, by);
       if (withHeads && !(flags & BOTH_WAYS)) arrowHead(heads, ax, ay, bx, by, radiusOf(b), 7);
     }
-    g.lineWidth = Math.max(1 / k, Math.min(1.2, 1));
-    g.setLineDash([]);
-    g.strokeStyle = EDGE_COLOUR;
-    g.stroke(plain);
-    g.fillStyle = EDGE_COLOUR;
-    if (withHeads) g.fill(heads);
-    g.strokeStyle = data.colours.unknown;
-    if (r >= 3) g.setLineDash([4, 3]);
-    g.stroke(dashed);
-    g.setLineDash([]);
+    linesHidden = touching > budget;
+    if (!linesHidden) {
+      if (through !== null && touching + through.length <= budget) {
+        for (const e of through) {
+          passing.moveTo(xs[edges[e]], ys[edges[e]]);
+          passing.lineTo(xs[edges[e + 1]], ys[edges[e + 1]]);
+        }
+        g.lineWidth = 1 / k;
+        g.strokeStyle = PASSING_COLOUR;
+        g.stroke(passing);
+      }
+      g.lineWidth = Math.max(1, 1 / k);
+      g.strokeStyle = FAR_COLOUR;
+      g.stroke(long);
+      g.lineWidth = Math.max(1, 1 / k);
+      g.strokeStyle = EDGE_COLOUR;
+      g.stroke(plain);
+      g.fillStyle = EDGE_COLOUR;
+      if (withHeads) g.fill(heads);
+      g.strokeStyle = data.colours.unknown;
+      if (r >= 3) g.setLineDash([4, 3]);
+      g.stroke(dashed);
+      g.setLineDash([]);
+    }
 
     // The circles: the plain ones in one path for each colour.
     if (r < 1.5) {
@@ -583,27 +617,6 @@
     }
   }
 
-  function invalidateCache() {
-    // The marks are drawn over the cache, never into it.
-  }
-
-  // The whole map drawn once into a bitmap of at most 4096 pixels a side:
-  // a moving frame of a large map is that bitmap, moved and scaled.
-  function buildCache() {
-    const box = bounds(everyIndex);
-    const most = 4096;
-    const k = Math.min(most / (box.right - box.left), most / (box.bottom - box.top), 1);
-    const bitmap = document.createElement("canvas");
-    bitmap.width = Math.ceil((box.right - box.left) * k);
-    bitmap.height = Math.ceil((box.bottom - box.top) * k);
-    const g = bitmap.getContext("2d");
-    g.fillStyle = "#ffffff";
-    g.fillRect(0, 0, bitmap.width, bitmap.height);
-    g.setTransform(k, 0, 0, k, -box.left * k, -box.top * k);
-    drawMap(g, k, box.left, box.top, box.right, box.bottom, false);
-    cache = { bitmap, k, left: box.left, top: box.top };
-  }
-
   let frames = 0;
   function draw() {
     pending = false;
@@ -621,18 +634,10 @@
     const t = transform;
     g.setTransform(ratio * t.k, 0, 0, ratio * t.k, ratio * t.x, ratio * t.y);
     const x0 = -t.x / t.k, y0 = -t.y / t.k, x1 = (width - t.x) / t.k, y1 = (height - t.y) / t.k;
-    // A large map moving, where the bitmap is sharp enough, is the bitmap.
-    if (moving && heavy && cache && t.k * ratio <= cache.k * 3) {
-      g.imageSmoothingEnabled = true;
-      g.drawImage(cache.bitmap, cache.left, cache.top, cache.bitmap.width / cache.k, cache.bitmap.height / cache.k);
-    } else {
-      const started = performance.now();
-      const visible = drawMap(g, t.k, x0, y0, x1, y1, moving);
-      // A frame that drew much and took long says the map is heavy: it then
-      // moves as its bitmap.
-      if (!moving && visible > 2000) heavy = performance.now() - started > 40 || heavy;
-    }
+    drawMap(g, t.k, x0, y0, x1, y1, moving);
     drawMarks(g, t.k);
+    const hint = linesHidden ? "Too many warps in view to draw: zoom in to see them." : "";
+    if ($("status").textContent !== hint && !laying) say("status", hint);
     ++frames;
   }
 
@@ -661,6 +666,7 @@
       const ticks = count > 20000 ? 120 : 300;
       simulation.alphaDecay(1 - Math.pow(0.001, 1 / ticks));
       let done = 0;
+      laying = true;
       const copy = () => {
         for (let i = 0; i < count; ++i) {
           xs[i] = nodes[i].x;
@@ -680,6 +686,7 @@
           redraw();
           setTimeout(step, 0);
         } else {
+          laying = false;
           say("status", "");
           resolve();
         }
@@ -809,13 +816,6 @@
     say("status", "");
     document.body.dataset.ready = "true";
     draw();
-    if (count > 2000) {
-      // Drawing the map's bitmap takes a while: after the first frame.
-      requestAnimationFrame(() => {
-        buildCache();
-        redraw();
-      });
-    }
   }
 
   // Read by the tests and the benchmarks: where a sector is drawn, in the
