@@ -132,9 +132,14 @@ TEST(MapTest, AMapReplacesAnOldOneOnlyWhenItIsWritten) {
 TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
   TempDir dir;
   const std::pair<const char*, std::string> formats[] = {
-      {"map.svg", "<?xml"}, {"map.png", "\x89PNG\r\n\x1a\n"},
-      {"map.pdf", "%PDF-"}, {"MAP.DOT", "digraph"},
-      {"Map.Svg", "<?xml"}, {".dot", "digraph"},
+      {"map.svg", "<?xml"},
+      {"map.png", "\x89PNG\r\n\x1a\n"},
+      {"map.pdf", "%PDF-"},
+      {"MAP.DOT", "digraph"},
+      {"Map.Svg", "<?xml"},
+      {".dot", "digraph"},
+      {"map.html", "<!DOCTYPE html>"},
+      {"MAP.HTM", "<!DOCTYPE html>"},
   };
   for (const auto& [name, start] : formats) {
     ProcessResult result = run_map_binary({SAMPLE, dir.path(name)});
