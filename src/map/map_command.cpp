@@ -229,9 +229,10 @@ CommandRun map_command(std::span<const char* const> args) {
     if (*format != MapFormat::dot && !page && !can_draw_pictures()) {
       // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + string.
       std::string message(MAP_PROGRAM.name);
-      message += ": this build writes .dot maps only, not .";
+      message += ": this build writes .html and .dot maps only, not .";
       message += format_name(*format);
-      message += ": name the map with .dot and draw it with Graphviz's tools.\n";
+      message += ": name the map with .html to explore it in a browser, or with .dot and draw it "
+                 "with Graphviz's tools.\n";
       return {STATUS_USAGE_ERROR, "", message};
     }
 
