@@ -48,6 +48,14 @@ test("the page opens from its file with every request refused, and its legend co
   await page.close();
 });
 
+test("the sample's page in examples/ opens and finds a sector", async () => {
+  const page = await browser.open(path.join(__dirname, "..", "..", "examples", "sample-map.html"));
+  await search(page, 88);
+  assert.equal(await page.getByRole("region", { name: /^Sector / }).getByRole("heading").textContent(), "Sector 88");
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test("search shows a sector's details word for word, centred and marked", async () => {
   const page = await browser.open(pageOf(PAGE_CAPTURE, "search.html"));
   const cases = [
