@@ -231,8 +231,9 @@ CommandRun map_command(std::span<const char* const> args) {
       std::string message(MAP_PROGRAM.name);
       message += ": this build writes .html and .dot maps only, not .";
       message += format_name(*format);
-      message += ": name the map with .html to explore it in a browser, or with .dot and draw it "
-                 "with Graphviz's tools.\n";
+      message +=
+          ": name the map with .html to explore it in a browser, or with .dot and draw it "
+          "with Graphviz's tools.\n";
       return {STATUS_USAGE_ERROR, "", message};
     }
 

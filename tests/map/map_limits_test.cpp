@@ -168,14 +168,16 @@ std::string name_of(const Scene& scene) {
 }
 
 // Each limit of the address space from one under which the program can
-// barely start to one that every map fits in: the map or "Out of memory",
-// and once a limit lets a map be written, every higher one does.
+// barely start (below 8500 KiB the loader cannot map the debug build's
+// libraries and the page's files built into it) to one that every map fits
+// in: the map or "Out of memory", and once a limit lets a map be written,
+// every higher one does.
 void sweep_address_space(const std::string& format) {
   TempDir data;
   for (const Scene& scene : scenes(data, format)) {
     std::string reference = reference_map(scene);
     std::string first_written;
-    for (rlim_t kib = 8000; kib <= 320000; kib += 12000) {
+    for (rlim_t kib = 9000; kib <= 321000; kib += 12000) {
       TempDir dir;
       std::string map = dir.path("map." + scene.format);
       write_file(map, OLD_MAP);
@@ -204,6 +206,11 @@ TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPngMapOrOutOfMemory) {
 TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPdfMapOrOutOfMemory) {
   if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
   sweep_address_space("pdf");
+}
+
+TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPageOrOutOfMemory) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  sweep_address_space("html");
 }
 
 TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceADotMapOrOutOfMemory) {

@@ -61,13 +61,13 @@ std::string unbase64(std::string_view text) {
 
 // Every length modulo 3 ends its base64 differently.
 TEST(PageDataTest, PackedDataUnpacksToItsBytes) {
-  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"),
-                            std::string("abc"), std::string(100000, '\xff')}) {
+  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
+                            std::string(100000, '\xff')}) {
     std::string text = packed(bytes);
     EXPECT_EQ(text.size() % 4, 0U);
-    EXPECT_EQ(text.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-              std::string::npos);
+    EXPECT_EQ(
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+        std::string::npos);
     std::string compressed = unbase64(text);
     std::string out(bytes.size() + 1, '\0');
     uLongf size = out.size();
@@ -84,8 +84,8 @@ TEST(PageDataTest, PackedDataUnpacksToItsBytes) {
 TEST(PageDataTest, ThePageHoldsItsPartsOnceEach) {
   std::string page = page_html("A <title> KORVAXEN-DATA", "{\"x\":\"/*KORVAXEN-SCRIPT*/\"}", {});
   EXPECT_NE(page.find("<title>A &lt;title&gt; KORVAXEN-DATA</title>"), std::string::npos);
-  for (std::string_view place : {"/*KORVAXEN-STYLE*/", "/*KORVAXEN-LIBRARY*/",
-                                 "/*KORVAXEN-SCRIPT*/", ">KORVAXEN-DATA<"}) {
+  for (std::string_view place :
+       {"/*KORVAXEN-STYLE*/", "/*KORVAXEN-LIBRARY*/", "/*KORVAXEN-SCRIPT*/", ">KORVAXEN-DATA<"}) {
     EXPECT_EQ(page.find(place), std::string::npos) << place;
   }
   std::size_t data = page.find("id=\"map-data\">") + 14;

@@ -127,6 +127,30 @@ test("a click or a tap at a sector's drawn place shows its details", async () =>
   await page.close();
 });
 
+test("a tap shows a sector's details, and two fingers pinch the map larger", async () => {
+  const touch = await Browser.launch({ touch: true });
+  const page = await touch.open(pageOf(PAGE_CAPTURE, "touch.html"));
+  const at = await page.evaluate(() => window.korvaxenMap.at(3));
+  await page.touchscreen.tap(at.x, at.y);
+  assert.equal(await page.getByRole("region", { name: /^Sector / }).getByRole("heading").textContent(), "Sector 3");
+  const spread = () => page.evaluate(() => {
+    const a = window.korvaxenMap.at(1), b = window.korvaxenMap.at(4);
+    return Math.hypot(a.x - b.x, a.y - b.y);
+  });
+  const before = await spread();
+  const cdp = await page.context().newCDPSession(page);
+  const fingers = (apart) => [{ x: 800 - apart, y: 400, id: 0 }, { x: 800 + apart, y: 400, id: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: fingers(50) });
+  for (let apart = 60; apart <= 100; apart += 10) {
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: fingers(apart) });
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  // The fingers went from 100 to 200 pixels apart: the map is twice as large.
+  assert.ok(Math.abs((await spread()) / before - 2) < 0.05, `${before} to ${await spread()}`);
+  assert.deepEqual(page.problems, []);
+  await touch.close();
+});
+
 test("the buttons zoom about the middle and Fit shows every sector", async () => {
   const page = await browser.open(pageOf(PAGE_CAPTURE, "zoom.html"));
   const spread = () => page.evaluate(() => {

@@ -84,13 +84,15 @@ function ringCapture(file, sectors) {
 
 // A browser for a test file, and the pages it opens.
 class Browser {
-  static async launch() {
+  // A browser whose pages have a mouse, or with `touch` a touch screen too.
+  static async launch({ touch = false } = {}) {
     const browser = new Browser();
     browser.profile = fs.mkdtempSync(path.join(os.tmpdir(), "korvaxen-chromium-"));
     browser.context = await chromium.launchPersistentContext(browser.profile, {
       executablePath: chromiumPath(),
       headless: true,
       viewport: { width: 1280, height: 800 },
+      hasTouch: touch,
       args: [
         "--disable-gpu",
         "--disable-quic",
