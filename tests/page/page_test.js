@@ -48,6 +48,16 @@ test("the page opens from its file with every request refused, and its legend co
   await page.close();
 });
 
+test("the page of an empty capture opens and says that no sector was displayed", async () => {
+  const page = await browser.open(pageOf(path.join(TEST_DATA, "empty.cap"), "empty.html"));
+  assert.equal(await page.locator("#legend-counts").textContent(), "0 sectors known, 0 more that a warp leads to, 0 warps");
+  await search(page, 5);
+  assert.equal(await page.locator("#search-message").textContent(), "Sector 5 has never been displayed.");
+  assert.equal(await route(page, 5, 6), "No known route from 5 to 6: sectors 5 and 6 have never been displayed.");
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test("the sample's page in examples/ opens and finds a sector", async () => {
   const page = await browser.open(path.join(__dirname, "..", "..", "examples", "sample-map.html"));
   await search(page, 88);
@@ -164,6 +174,16 @@ test("the buttons zoom about the middle and Fit shows every sector", async () =>
   await page.getByRole("button", { name: "−", exact: true }).click();
   assert.ok(Math.abs((await spread()) / fitted - 1 / 1.5) < 0.01);
   await page.getByRole("button", { name: "Fit", exact: true }).click();
+  assert.ok(Math.abs((await spread()) / fitted - 1) < 0.01);
+  // The keys on the map: + zooms in, an arrow moves the map, 0 fits it.
+  await page.locator("#map").focus();
+  await page.keyboard.press("+");
+  assert.ok(Math.abs((await spread()) / fitted - 1.5) < 0.01);
+  const before = await page.evaluate(() => window.korvaxenMap.at(1));
+  await page.keyboard.press("ArrowLeft");
+  const after = await page.evaluate(() => window.korvaxenMap.at(1));
+  assert.deepEqual([Math.round(after.x - before.x), Math.round(after.y - before.y)], [80, 0]);
+  await page.keyboard.press("0");
   assert.ok(Math.abs((await spread()) / fitted - 1) < 0.01);
   const box = await page.locator("#map").boundingBox();
   for (const number of [1, 2, 3, 4, 5, 6, 7777]) {

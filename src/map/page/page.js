@@ -342,6 +342,7 @@
 
   let everyIndex = [];
   function fitAll() {
+    if (count === 0) return;
     d3.select(canvas).call(zoom.transform, fitting(bounds(everyIndex), 2));
   }
 
@@ -803,6 +804,24 @@
       if ($("route-from").value.trim() !== "") runRoute();
     });
     $("around-button").addEventListener("click", runAround);
+    // The map itself, once it has the focus: the arrows move it, + and -
+    // zoom, 0 fits it.
+    canvas.addEventListener("keydown", (event) => {
+      const step = 80 / transform.k;
+      const moves = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] };
+      if (moves[event.key]) {
+        d3.select(canvas).call(zoom.translateBy, ...moves[event.key]);
+      } else if (event.key === "+" || event.key === "=") {
+        d3.select(canvas).call(zoom.scaleBy, 1.5);
+      } else if (event.key === "-") {
+        d3.select(canvas).call(zoom.scaleBy, 1 / 1.5);
+      } else if (event.key === "0") {
+        fitAll();
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
     window.addEventListener("resize", redraw);
 
     if (centres) {
