@@ -79,6 +79,28 @@ class Output {
   std::string buffer_;
 };
 
+// The warpless sectors are every stride-th of the universe, from the
+// stride-th on: spread over the numbers, as a game's lone sectors are.
+std::uint32_t warpless_stride(const CaptureParams& params) {
+  return params.sectors / params.warpless;
+}
+
+bool is_warpless(std::uint32_t sector, const CaptureParams& params) {
+  if (params.warpless == 0) return false;
+  std::uint32_t stride = warpless_stride(params);
+  return sector % stride == 0 && sector / stride <= params.warpless;
+}
+
+// The sector of the `index`th (from 0) of the sectors that are not
+// warpless, in ascending order.
+std::uint32_t joined_sector(std::uint32_t index, const CaptureParams& params) {
+  if (params.warpless == 0) return index + 1;
+  std::uint32_t stride = warpless_stride(params);
+  std::uint32_t in_blocks = params.warpless * (stride - 1);
+  if (index >= in_blocks) return params.warpless * stride + (index - in_blocks) + 1;
+  return index / (stride - 1) * stride + index % (stride - 1) + 1;
+}
+
 void write_display(Output& out, Random& random, std::uint32_t sector, const CaptureParams& params) {
   out.colour("1;32");
   out.text("Sector: ");
@@ -109,7 +131,9 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
   out.text(" ");
   out.text(pick(random, OWNERS));
   out.line_end();
-  if (params.ships != 0) {
+  bool warpless = is_warpless(sector, params);
+  // A ship list ends at the warp line: a display without one has none.
+  if (params.ships != 0 && !warpless) {
     out.colour("1;35");
     out.text("Other Ships:");
     out.line_end();
@@ -124,17 +148,19 @@ void write_display(Output& out, Random& random, std::uint32_t sector, const Capt
       out.line_end();
     }
   }
-  out.colour("1;32");
-  out.text("Warps lead to: ");
-  Random sector_random(params.seed * 0x9E3779B97F4A7C15u + sector);
-  Random& warps = params.fixed_warps ? sector_random : random;
-  for (int i = 0; i < 3; ++i) {
-    if (i != 0) out.text(", ");
-    out.colour("1;33");
-    out.number(1 + warps.below(params.sectors));
-    out.colour("32");
+  if (!warpless) {
+    out.colour("1;32");
+    out.text("Warps lead to: ");
+    Random sector_random(params.seed * 0x9E3779B97F4A7C15u + sector);
+    Random& warps = params.fixed_warps ? sector_random : random;
+    for (int i = 0; i < 3; ++i) {
+      if (i != 0) out.text(", ");
+      out.colour("1;33");
+      out.number(joined_sector(warps.below(params.sectors - params.warpless), params));
+      out.colour("32");
+    }
+    out.line_end();
   }
-  out.line_end();
   out.line_end();  // the empty line behind a display ends it
 }
 

@@ -12,7 +12,10 @@
 // sector with fixed_warps), with CR LF line ends and an empty line behind it
 // that ends the display. With `colour`, every label, value and warp number
 // is wrapped in the colour sequences that a colour terminal's log holds
-// (ESC [ ... m), as the game sends them.
+// (ESC [ ... m), as the game sends them. `warpless` sectors, spread evenly
+// over the numbers (every sectors / warpless-th), have no warps, and no warp
+// leads to them: displays without a warp line and without ships (whose list
+// only a warp line ends), as a map's lone sectors.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ struct CaptureParams {
   // the same three, as the game's fixed map does.
   bool fixed_warps = false;
   bool colour = false;
+  std::uint32_t warpless = 0;  // below sectors / 2
 };
 
 // Hands the capture to `sink` in pieces of about a megabyte.

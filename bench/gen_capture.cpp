@@ -3,7 +3,7 @@
 //
 //   gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]
 //               [--order ascending|descending|random] [--warps random|fixed]
-//               [--colour on|off] [--out FILE]
+//               [--colour on|off] [--warpless N] [--out FILE]
 //
 // Without --out the capture goes to the standard output.
 #include <charconv>
@@ -20,7 +20,7 @@ namespace {
   std::fputs(
       "usage: gen_capture [--seed N] [--sectors N] [--displays N] [--ships N]\n"
       "                   [--order ascending|descending|random] [--warps random|fixed]\n"
-      "                   [--colour on|off] [--out FILE]\n",
+      "                   [--colour on|off] [--warpless N] [--out FILE]\n",
       stderr);
   std::exit(2);
 }
@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
       } else if (value != "off") {
         usage();
       }
+    } else if (name == "--warpless") {
+      params.warpless = static_cast<std::uint32_t>(parse_number(value));
     } else if (name == "--out") {
       out = value;
     } else {
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (params.warpless > params.sectors / 2) usage();
   std::FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
   if (file == nullptr) {
     std::perror(out.c_str());

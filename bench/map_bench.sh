@@ -6,8 +6,10 @@
 #   bench/map_bench.sh [BUILD_DIR]     (default build/bench)
 #
 # The capture is capture 1M of `make bench` (1,000,000 displays over all
-# 65535 sectors, made under BUILD_DIR/data unless it is there already). The
-# bare graph is the map's DOT text with every attribute taken out: the same
+# 65535 sectors, made under BUILD_DIR/data unless it is there already), for
+# the full universe with its 70 highest sectors displayed without warps and
+# reached by none (capture 1M-70), as a universe's lone sectors. The bare
+# graph is the map's DOT text with every attribute taken out: the same
 # sectors and the same lines (a pair of warps both ways is one line, as on
 # the map), drawn by `sfdp -TFORMAT` with Graphviz's defaults. For each
 # format in MAP_BENCH_FORMATS (default "svg"; "svg png pdf" for all three, ""
@@ -19,8 +21,9 @@
 # runs of a minute a busy spell of this shared machine would then fall on one
 # side only. Goal: korvaxen-map's best run at most 1 times sfdp's best run.
 # A round of all three formats takes about eight minutes here, of SVG alone
-# about two and a half. The figures also go to
-# BUILD_DIR/map-bench-results.txt.
+# about two and a half. Of a PNG picture, bench/png_border tells how much
+# is blank border beyond what is drawn (goal: at most 10%). The figures also
+# go to BUILD_DIR/map-bench-results.txt.
 set -euo pipefail
 
 build=${1:-build/bench}
@@ -28,10 +31,11 @@ runs=${MAP_BENCH_RUNS:-2}
 formats=${MAP_BENCH_FORMATS-svg}
 map=$build/korvaxen-map
 gen=$build/bench/gen_capture
+border=$build/bench/png_border
 gnu_time=/usr/bin/time
 data=$build/data
 results=$build/map-bench-results.txt
-for tool in "$map" "$gen"; do
+for tool in "$map" "$gen" "$border"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench-build)" >&2; exit 1; }
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,24 +43,32 @@ here=$(cd "$(dirname "$0")/.." && pwd)
   { echo "sfdp or GNU time is missing: install the Debian packages graphviz and time" >&2; exit 1; }
 mkdir -p "$data"
 
-# The same capture as bench/run_bench.sh's, under the same stamp: made once.
+# generate NAME ARGS: the capture NAME.cap of gen_capture's ARGS, made once
+# under a stamp of its arguments. d1m is bench/run_bench.sh's, under the
+# same stamp.
+generate() {
+  local name=$1 args=$2
+  if ! [ -f "$data/$name.cap" ] || [ "$(cat "$data/$name.args" 2>/dev/null)" != "$args" ]; then
+    echo "generating $data/$name.cap ($args)"
+    # shellcheck disable=SC2086 # the arguments are words
+    "$gen" $args --out "$data/$name.cap"
+    echo "$args" >"$data/$name.args"
+  fi
+}
 args="--seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random"
+generate d1m "$args"
+generate d1m-w70 "$args --warpless 70"
 capture=$data/d1m.cap
-if ! [ -f "$capture" ] || [ "$(cat "$data/d1m.args" 2>/dev/null)" != "$args" ]; then
-  echo "generating $capture ($args)"
-  # shellcheck disable=SC2086 # the arguments are words
-  "$gen" $args --out "$capture"
-  echo "$args" >"$data/d1m.args"
-fi
+universe=$data/d1m-w70.cap
 
 # The bare graph: the node and edge statements of the map's DOT text, their
 # attributes left out.
-"$map" "$capture" "$data/d1m-map.dot"
-bare=$data/d1m-bare.dot
+"$map" "$universe" "$data/d1m-w70-map.dot"
+bare=$data/d1m-w70-bare.dot
 awk 'BEGIN { print "digraph bare {" }
      $2 == "->" && $1 ~ /^[0-9]+$/ { sub(/;$/, "", $3); print "  " $1 " -> " $3 ";"; next }
      $1 ~ /^[0-9]+;?$/ { sub(/;$/, "", $1); print "  " $1 ";" }
-     END { print "}" }' "$data/d1m-map.dot" >"$bare"
+     END { print "}" }' "$data/d1m-w70-map.dot" >"$bare"
 sectors=$(grep -cv -e '->' -e '[{}]' "$bare")
 lines=$(grep -c -e '->' "$bare")
 
@@ -84,15 +96,15 @@ summary() {
 
 {
   echo "korvaxen-map on a full universe against sfdp on the bare graph: $runs rounds, best of each ($(nproc) cores, $(date -u +%Y-%m-%d))"
-  echo "  capture 1M: $sectors sectors and $lines lines on the map; $(sfdp -V 2>&1)"
+  echo "  capture 1M-70: $sectors sectors and $lines lines on the map; $(sfdp -V 2>&1)"
 } | tee "$results"
 for format in $formats; do
-  ours=$data/d1m-map.$format
-  theirs=$data/d1m-bare.$format
+  ours=$data/d1m-w70-map.$format
+  theirs=$data/d1m-w70-bare.$format
   for ((round = 0; round < runs; round++)); do
     for turn in 0 1; do
       if (((round + turn) % 2 == 0)); then
-        once "$logs/map.$format" "$ours" "$map" "$capture" "$ours"
+        once "$logs/map.$format" "$ours" "$map" "$universe" "$ours"
       else
         once "$logs/sfdp.$format" "$theirs" sfdp "-T$format" "$bare" -o "$theirs"
       fi
@@ -100,9 +112,13 @@ for format in $formats; do
   done
   read -r t_map rss_map all_map < <(summary "$logs/map.$format")
   read -r t_sfdp rss_sfdp all_sfdp < <(summary "$logs/sfdp.$format")
-  # The stages of korvaxen-map's last run, from its progress lines.
-  stages=$(grep ': done in ' "$logs/map.$format" | tail -n 2 |
-    sed -E 's/^korvaxen-map: ([a-z]+ [a-z]+|drawing).*: done in (.*)$/\1 \2/' | paste -sd ';' - | sed 's/;/; /g')
+  # The stages of korvaxen-map's last run, from its progress lines: laying
+  # out, spreading and drawing (each there when it took a second or more).
+  stages=$(awk '/^korvaxen-map: laying out .*: done in / { stages = "" }
+                / done in / { stages = stages $0 "\n" }
+                END { printf "%s", stages }' "$logs/map.$format" |
+    sed -E 's/^korvaxen-map: (laying out|spreading|drawing|writing).*: done in (.*)$/\1 \2/' |
+    paste -sd ';' - | sed 's/;/; /g')
   awk -v f="$format" -v tm="$t_map" -v mm="$rss_map" -v am="$all_map" \
     -v ts="$t_sfdp" -v ms="$rss_sfdp" -v as="$all_sfdp" -v stages="$stages" \
     -v size_map="$(stat -c %s "$ours")" -v size_sfdp="$(stat -c %s "$theirs")" 'BEGIN {
@@ -113,6 +129,14 @@ for format in $formats; do
     printf "  %-28s %7.2f x   goal (at most 1 x): %s\n",
            "korvaxen-map / sfdp, " f, tm / ts, tm <= ts ? "met" : "NOT met"
   }' | tee -a "$results"
+  if [ "$format" = png ]; then
+    measured=$("$border" "$ours")
+    share=$(printf '%s\n' "$measured" | sed -E 's/.*blank border ([0-9.]+)%.*/\1/')
+    awk -v share="$share" -v measured="$measured" 'BEGIN {
+      printf "  %-28s %7.1f %%   goal (at most 10 %%): %s\n    %s\n",
+             "korvaxen-map png, border", share, share <= 10 ? "met" : "NOT met", measured
+    }' | tee -a "$results"
+  fi
 done
 
 # --- The neighbourhood map against korvaxen ----------------------------------

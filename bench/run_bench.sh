@@ -256,7 +256,7 @@ echo
 
 echo
 echo "Microbenchmarks (the complexity fits and the hot paths): medians of 3 repetitions"
-for program in reader_bench store_bench report_bench; do
+for program in reader_bench store_bench report_bench map_layout_bench; do
   "$build/bench/$program" --benchmark_min_time=0.2 --benchmark_repetitions=3 \
     --benchmark_display_aggregates_only=true 2>/dev/null |
     grep -v -E '_(mean|stddev|cv) ' | tee -a "$results"

@@ -4,7 +4,8 @@
 # hyperfine times the whole-program runs: BENCH_RUNS sets how many times each
 # is repeated (the least time counts); GNU time measures their peak memory.
 # Google Benchmark (libbenchmark-dev) runs the microbenchmarks, python3 reads
-# hyperfine's exports. bench/run_bench.sh tells the rest.
+# hyperfine's exports, libpng (libpng-dev) reads a map's PNG picture for
+# bench/map_bench.sh. bench/run_bench.sh tells the rest.
 
 .PHONY: bench bench-build bench-deps
 
@@ -12,7 +13,7 @@ bench-build: bench-deps build/bench/build.ninja
 	cmake --build --preset bench -j $(JOBS)
 
 bench-deps:
-	@scripts/check-deps.sh --install libbenchmark-dev hyperfine time python3
+	@scripts/check-deps.sh --install libbenchmark-dev libpng-dev hyperfine time python3
 
 build/bench/build.ninja: | bench-deps
 

@@ -2,6 +2,7 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -81,8 +82,8 @@ std::chrono::seconds seconds(double value) {
 // Graphviz here (doc/performance.md has the measurements): right within
 // about half on the maps measured, more on a busy machine. sfdp's time grows
 // a little faster than the number of sectors.
-std::chrono::seconds laying_out_estimate(const MapGraph& map) {
-  return seconds(1.9e-5 * std::pow(static_cast<double>(map.sectors.size()), 1.3));
+std::chrono::seconds laying_out_estimate(std::size_t sectors) {
+  return seconds(1.9e-5 * std::pow(static_cast<double>(sectors), 1.3));
 }
 
 // A drawing's time goes to the pieces of its circles (a circle, and the
@@ -92,7 +93,7 @@ std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view form
                                       const BitmapSize& bitmap) {
   double pieces = 0;
   for (const MapSector& sector : map.sectors) {
-    int colours = sector.port + sector.planet + sector.fighters + (sector.other_ships > 0);
+    int colours = sector.port + sector.planet + sector.fighters + !sector.ships.empty();
     pieces += colours > 1 ? 1 + colours : 1;
   }
   double lines = static_cast<double>(map.edges.size());
@@ -120,7 +121,7 @@ Graph build_graph(const MapGraph& map, const std::vector<MapPoint>* centres) {
   std::string unset;
   Agsym_t* pos_symbol = centres ? agattr(g, AGNODE, text(pos), text(unset)) : nullptr;
 
-  std::vector<Agnode_t*> nodes(65536, nullptr);
+  std::vector<Agnode_t*> nodes(SECTOR_NUMBERS, nullptr);
   for (std::size_t i = 0; i < map.sectors.size(); ++i) {
     const MapSector& sector = map.sectors[i];
     std::string name = sector_name(sector.number);
@@ -167,26 +168,33 @@ std::string sizes_of(const MapGraph& map) {
          " lines";
 }
 
-// Where sfdp puts the sectors of `map`, one centre per sector in the order of
-// map.sectors, in points. It places the bare graph, the sectors and their
-// lines with none of the look: where it puts them does not depend on it, and
-// the labels would cost it time.
+// Where sfdp puts the sectors of `map` that `joined` marks (one mark per
+// sector, in the order of map.sectors): one centre for each of them, in that
+// order, in points. It places the bare graph, the sectors and their lines
+// with none of the look: where it puts them does not depend on it, and the
+// labels would cost it time.
 std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
-                                      const ProgressTicker::Sink& progress) {
+                                      const std::vector<bool>& joined,
+                                      const ProgressLines& progress) {
   Graph graph = open_graph("korvaxen_placement");
   Agraph_t* g = graph.get();
   for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
-  std::vector<Agnode_t*> nodes(65536, nullptr);
+  std::vector<Agnode_t*> nodes(SECTOR_NUMBERS, nullptr);
   std::vector<Agnode_t*> in_order;
-  in_order.reserve(map.sectors.size());
-  for (const MapSector& sector : map.sectors) {
-    std::string name = sector_name(sector.number);
-    in_order.push_back(nodes[sector.number] = agnode(g, text(name), 1));
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    if (!joined[i]) continue;
+    std::string name = sector_name(map.sectors[i].number);
+    in_order.push_back(nodes[map.sectors[i].number] = agnode(g, text(name), 1));
   }
-  for (const MapEdge& edge : map.edges) agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
+  for (const MapEdge& edge : map.edges) {
+    // A loop of a sector that no line joins to another: the sector is not
+    // placed here.
+    if (nodes[edge.from] == nullptr) continue;
+    agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
+  }
   {
-    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp", laying_out_estimate(map),
-                          std::chrono::seconds(1), progress);
+    ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp",
+                          laying_out_estimate(in_order.size()), progress);
     // sfdp draws on the C library's rand(), whose state goes on from one
     // layout to the next in a process: seeded as at the process's start,
     // every layout of a map puts its sectors in the same places, a page's
@@ -243,7 +251,7 @@ MapGraph every_sign() {
   MapSector known;
   known.number = 65535;
   known.known = known.port = known.planet = known.fighters = known.mined = true;
-  known.other_ships = 1;
+  known.ships = {"  Old Jory, w/ 12 ftrs, in Nail"};
   known.trade = TradeLetters{{'S', 'B', 'B'}};
   known.port_text = "Class 3 (SBB)";
   known.centre = known.on_route = known.beyond = true;
@@ -276,12 +284,12 @@ void start_libraries(GVC_t* context, std::optional<std::string_view> format) {
   if (!whole) throw std::bad_alloc();
 }
 
-ProgressTicker::Sink sink_to(std::FILE* progress) {
-  return [progress](std::string_view line) {
+ProgressLines lines_to(std::FILE* progress) {
+  return {[progress](std::string_view line) {
     if (progress == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), progress);
     std::fflush(progress);
-  };
+  }};
 }
 
 // Graphviz's context, readied for a picture in `format` or for a layout
@@ -313,13 +321,28 @@ struct LaidOut {
 // by neato with its look, which sets the circles' sizes that neato keeps
 // apart; `bitmap` sets the picture's size limit before that, as Graphviz
 // reads it when it lays out (where the sectors go does not depend on it).
-// Of a large map sfdp only places the sectors, and they are spread here.
-LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressTicker::Sink& sink,
-                bool bitmap) {
+// Of a large map sfdp only places the sectors that lines join, they are
+// spread here, and the sectors without any warp are set beside them.
+LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progress, bool bitmap) {
   LaidOut laid;
   if (layout_engine(map) == "sfdp") {
-    laid.centres = place_with_sfdp(context, map, sink);
-    spread_circles(laid.centres, SECTOR_SPACING);
+    std::vector<bool> joined = joined_sectors(map);
+    std::vector<MapPoint> placed;
+    if (std::find(joined.begin(), joined.end(), true) != joined.end()) {
+      placed = place_with_sfdp(context, map, joined, progress);
+    }
+    {
+      ProgressTicker spreading("spreading " + std::to_string(placed.size()) + " sectors",
+                               std::nullopt, progress);
+      spread_circles(placed, SECTOR_SPACING, [&] { spreading.check(); });
+    }
+    std::vector<MapPoint> beside(map.sectors.size() - placed.size());
+    place_beside(placed, beside, SECTOR_SPACING);
+    laid.centres.reserve(map.sectors.size());
+    auto next_placed = placed.begin();
+    auto next_beside = beside.begin();
+    for (bool is_joined : joined)
+      laid.centres.push_back(is_joined ? *next_placed++ : *next_beside++);
     return laid;
   }
   laid.graph = build_graph(map, nullptr);
@@ -328,7 +351,7 @@ LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressTicker::Sink&
   std::string engine(layout_engine(map));
   {
     ProgressTicker laying("laying out " + sizes_of(map) + " with " + engine, std::nullopt,
-                          std::chrono::seconds(1), sink);
+                          progress);
     if (gvLayout(context, g, engine.c_str()) != 0) throw DrawError("lay out");
   }
   laid.layout = std::make_unique<Layout>(context, g);
@@ -345,36 +368,42 @@ LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressTicker::Sink&
 
 bool can_draw_pictures() { return true; }
 
-std::vector<MapPoint> lay_out_map(const MapGraph& map, std::FILE* progress) {
+std::vector<MapPoint> lay_out_map(const MapGraph& map, const ProgressLines& progress) {
   Context context = start_graphviz(std::nullopt);
-  return lay_out(context.get(), map, sink_to(progress), false).centres;
+  return lay_out(context.get(), map, progress, false).centres;
+}
+
+std::vector<MapPoint> lay_out_map(const MapGraph& map, std::FILE* progress) {
+  return lay_out_map(map, lines_to(progress));
 }
 
 Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progress) {
-  ProgressTicker::Sink sink = sink_to(progress);
+  ProgressLines lines = lines_to(progress);
   Context context = start_graphviz(format);
-  LaidOut laid = lay_out(context.get(), map, sink, format == "png");
+  LaidOut laid = lay_out(context.get(), map, lines, format == "png");
   std::string drawing = "drawing " + sizes_of(map) + " as " + std::string(format);
-  std::optional<ProgressTicker> ticker;
+  std::unique_ptr<ProgressTicker> ticker;
   Graph pinned;
   std::unique_ptr<Layout> pinned_layout;
   Agraph_t* graph = laid.graph.get();
   if (!graph) {
-    // A large map: Graphviz draws the sectors where they were spread.
+    // A large map: Graphviz draws the sectors where they were spread. The
+    // picture's graph, with every sector's look, and the straight lines that
+    // the engine draws between the pinned sectors are part of the drawing's
+    // time.
+    BitmapSize bitmap = bitmap_size(map, laid.centres);
+    ticker =
+        std::make_unique<ProgressTicker>(drawing, drawing_estimate(map, format, bitmap), lines);
     pinned = build_graph(map, &laid.centres);
     graph = pinned.get();
-    BitmapSize bitmap = bitmap_size(map, laid.centres);
     // A bitmap of a large map is scaled down: a full universe drawn at its
     // natural size would take gigabytes of pixels, and many minutes for its
     // lines.
     if (format == "png") set_size_limit(graph, bitmap.most_inches);
-    // With the sectors pinned the engine only draws straight lines between
-    // them: part of the drawing's time.
-    ticker.emplace(drawing, drawing_estimate(map, format, bitmap), std::chrono::seconds(1), sink);
     if (gvLayout(context.get(), graph, "nop") != 0) throw DrawError("lay out");
     pinned_layout = std::make_unique<Layout>(context.get(), graph);
   } else {
-    ticker.emplace(drawing, std::nullopt, std::chrono::seconds(1), sink);
+    ticker = std::make_unique<ProgressTicker>(drawing, std::nullopt, lines);
   }
   std::string renderer = renderer_of(format);
   char* bytes = nullptr;
@@ -384,5 +413,5 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
     gvFreeRenderData(bytes);
     throw DrawError("draw");
   }
-  return Picture(bytes, size, gvFreeRenderData);
+  return Picture(bytes, size, gvFreeRenderData, std::move(ticker));
 }

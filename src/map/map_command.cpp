@@ -18,6 +18,7 @@
 #include "neighbourhood.h"
 #include "page_data.h"
 #include "platform/platform.h"
+#include "progress_ticker.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ CommandRun write_map(const MapGraph& graph, const std::string& page_data, const 
   std::optional<platform::OutputFile> file =
       platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
   if (!file) return {STATUS_FAILED, "", output_file_message("open", path)};
+  // A full universe's SVG picture is hundreds of megabytes.
+  ProgressTicker writing("writing " + path);
   // A write that failed is not committed: the new file goes, the old stays.
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
   if (!written || !file->commit()) {

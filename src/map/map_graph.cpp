@@ -21,8 +21,10 @@ MapSector known_sector(const SectorNode& node) {
   sector.fighters = !node.fighters.is_null();
   sector.players_fighters = sector.fighters && fighters_are_players(node.fighters.view());
   sector.mined = node.mined != 0;
-  while (sector.other_ships < MAX_SHIPS && !node.ships[sector.other_ships].is_null()) {
-    ++sector.other_ships;
+  // The filled slots up to the first empty one, as the report has them.
+  for (const Text& ship : node.ships) {
+    if (ship.is_null()) break;
+    sector.ships.emplace_back(ship.view());
   }
   if (sector.port) sector.trade = trade_letters(node.port.view());
   sector.port_text = node.port.view();

@@ -10,9 +10,9 @@
 // lead to sectors outside it, and may hold a route, drawn highlighted, and
 // a centre.
 //
-// The graph keeps the capture's texts of each sector as the capture gave
-// them, code page 437 bytes, for its tooltip; everything else is numbers
-// and flags.
+// The graph keeps the capture's texts of each sector, its ship lines among
+// them, as the capture gave them, code page 437 bytes, for its tooltip and
+// a page's details; everything else is numbers and flags.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +32,14 @@ struct MapSector {
   bool fighters = false;
   bool players_fighters = false;  // the fighters are the player's or the corporation's
   bool mined = false;
-  std::uint8_t other_ships = 0;       // ship lines seen there
   std::optional<TradeLetters> trade;  // of the port's text
   std::string port_text;
   std::string planet_text;
   std::string fighters_text;
+  // The ship lines seen there, one per filled slot of the record in order,
+  // as the report prints them: a ship whose line the game continued on the
+  // next one has two. Empty when no other ships were seen.
+  std::vector<std::string> ships;
   // Of a part of the map:
   bool centre = false;    // the sector that the part is drawn around
   bool on_route = false;  // one of the route's sectors

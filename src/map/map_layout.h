@@ -1,12 +1,15 @@
 // Where a large map's sectors go: the geometry of the picture.
 //
-// Of a large map Graphviz's sfdp only places the sectors; the program moves
-// their circles apart (spread_circles) and chooses the size of a bitmap from
-// where they stand (bitmap_size). The drawing with Graphviz
-// (graphviz_render.cpp) uses both; the look is map_style.h's.
+// Of a large map Graphviz's sfdp only places the sectors that lines join;
+// the program moves their circles apart (spread_circles), sets the sectors
+// without any warp beside them (place_beside) and chooses the size of a
+// bitmap from where they all stand (bitmap_size). The drawing with Graphviz
+// (graphviz_render.cpp) uses them; the look is map_style.h's.
 #pragma once
 
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "map_graph.h"
 
@@ -23,14 +26,31 @@ struct MapPoint {
 
 // Moves `centres` apart until no two are nearer than `distance` (> 0),
 // keeping their arrangement: they are first scaled about their middle so
-// that each has about SPREAD_ROOM times distance squared of room, then each
+// that each has about SPREAD_ROOM times distance squared of room in their
+// box (or in their crowd's, when a few lie far out), then each
 // pair found too near is pushed apart along the line between them, pass
 // after pass, with a little more room every SPREAD_PASSES passes until a
-// pass finds none. The same centres give the same result. Raises
-// std::bad_alloc.
+// pass finds none. A pass takes time in proportion to the number of centres
+// (and its logarithm), however they lie. `after_pass`, when there is one,
+// is called after each pass (a progress ticker checks its clock there).
+// The same centres give the same result. Raises std::bad_alloc.
 inline constexpr double SPREAD_ROOM = 2.0;
 inline constexpr int SPREAD_PASSES = 25;
-void spread_circles(std::span<MapPoint> centres, double distance);
+void spread_circles(std::span<MapPoint> centres, double distance,
+                    const std::function<void()>& after_pass = {});
+
+// For each sector of `graph`, in its order, whether a line joins it to
+// another sector: false for a sector without any warp but perhaps one to
+// itself, which no layout of the graph's lines can place.
+std::vector<bool> joined_sectors(const MapGraph& graph);
+
+// Sets `beside` to centres `distance` apart in columns beside `placed`, on
+// the right of their box with a spacing of room between, from the top down
+// and then rightwards: as many rows as the box is high, at least about the
+// square root of their number (so that a few placed centres do not make a
+// long row of the rest), their middle level with the box's. Without
+// `placed` the columns begin at 0, 0.
+void place_beside(std::span<const MapPoint> placed, std::span<MapPoint> beside, double distance);
 
 // The size of a bitmap of `graph` whose sectors are at `centres` (one per
 // sector, in the order of graph.sectors, in points). The most its largest

@@ -3,9 +3,11 @@
 // Graphviz lays the graph out and draws it: its cgraph library holds the
 // graph, built with the look of map_style.h, and its gvc library lays it out
 // with the engine for its size and renders it. Of a large map sfdp only
-// places the sectors; the program spreads them (spread_circles) and Graphviz
-// draws them where they are. A build without Graphviz (on Windows) has the
-// same functions in render_unavailable.cpp, where no picture can be drawn.
+// places the sectors that lines join; the program spreads them
+// (spread_circles), sets the sectors without any warp beside them
+// (place_beside), and Graphviz draws them where they are. A build without
+// Graphviz (on Windows) has the same functions in render_unavailable.cpp,
+// where no picture can be drawn and no map laid out.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +15,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map_graph.h"
 #include "map_layout.h"
+#include "progress_ticker.h"
 
 // A picture that Graphviz could not lay out or draw; what() says which step.
 class DrawError : public std::runtime_error {
@@ -25,14 +29,19 @@ class DrawError : public std::runtime_error {
 };
 
 // A drawn picture's bytes, in storage that Graphviz owns until the picture
-// ends.
+// ends, and the drawing's progress ticker, if it has one, which ends after
+// them: handing hundreds of megabytes on takes a while, and the drawing's
+// progress lines go on until its picture is gone.
 class Picture {
  public:
   using Release = void (*)(char* bytes);
-  Picture(char* bytes, std::size_t size, Release release) : bytes_(bytes, release), size_(size) {}
+  Picture(char* bytes, std::size_t size, Release release,
+          std::unique_ptr<ProgressTicker> ticker = {})
+      : ticker_(std::move(ticker)), bytes_(bytes, release), size_(size) {}
   std::string_view bytes() const { return {bytes_.get(), size_}; }
 
  private:
+  std::unique_ptr<ProgressTicker> ticker_;  // first: it ends last
   std::unique_ptr<char, Release> bytes_;
   std::size_t size_;
 };
@@ -58,3 +67,7 @@ Picture draw_map(const MapGraph& graph, std::string_view format, std::FILE* prog
 // draw_map. Raises DrawError("lay out") when the layout fails, std::bad_alloc when storage
 // runs out. REQUIRES: can_draw_pictures().
 std::vector<MapPoint> lay_out_map(const MapGraph& graph, std::FILE* progress);
+
+// The same, its progress lines told to `progress`: on its clock, a test sees
+// the lines of each step.
+std::vector<MapPoint> lay_out_map(const MapGraph& graph, const ProgressLines& progress);

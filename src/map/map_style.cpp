@@ -179,9 +179,15 @@ std::string tooltip(const MapSector& sector) {
     text += TOOLTIP_LINE_END;
     text += "Mined";
   }
-  if (sector.other_ships > 0) {
+  // The lines as the capture gave them, under a heading: a ship whose line
+  // the game continued shows as its two lines.
+  if (!sector.ships.empty()) {
     text += TOOLTIP_LINE_END;
-    text += counted(sector.other_ships, "other ship", "other ships");
+    text += "Other ships:";
+    for (const std::string& ship : sector.ships) {
+      text += TOOLTIP_LINE_END;
+      append_tooltip_text(text, xml_text(ship));
+    }
   }
   if (sector.beyond) {
     text += TOOLTIP_LINE_END;
@@ -275,7 +281,7 @@ DotAttributes sector_attributes(const MapSector& sector) {
   for (auto [seen, colour] :
        {std::pair{sector.port, PORT_COLOUR}, std::pair{sector.planet, PLANET_COLOUR},
         std::pair{sector.fighters, fighters_colour},
-        std::pair{sector.other_ships > 0, SHIPS_COLOUR}}) {
+        std::pair{!sector.ships.empty(), SHIPS_COLOUR}}) {
     if (!seen) continue;
     if (count++ > 0) colours += ':';
     colours += colour;

@@ -71,9 +71,9 @@ DotAttributes edge_defaults();
 // What sets this sector or edge apart from the defaults. Every sector has
 // at least its tooltip: "Sector 214", then a line for each of its port,
 // planet and fighters ("Port: " and the text, the label alone for an empty
-// text), "Mined", the number of other ships ("2 other ships") and, on a
-// part of the map, "Warps lead on beyond this map"; for a sector without a
-// record "Never displayed: only a warp leads there". Its texts are XML text
+// text), "Mined", "Other ships:" followed by each ship line as the capture
+// gave it and, on a part of the map, "Warps lead on beyond this map"; for a
+// sector without a record "Never displayed: only a warp leads there". Its texts are XML text
 // (xml_text.h), so that any capture gives a well-formed SVG picture.
 DotAttributes sector_attributes(const MapSector& sector);
 DotAttributes edge_attributes(const MapEdge& edge);

@@ -14,3 +14,7 @@ std::vector<MapPoint> lay_out_map(const MapGraph&, std::FILE*) {
   // Without Graphviz nothing lays a map out.
   throw DrawError("lay out");
 }
+
+std::vector<MapPoint> lay_out_map(const MapGraph&, const ProgressLines&) {
+  throw DrawError("lay out");
+}

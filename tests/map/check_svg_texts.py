@@ -7,6 +7,7 @@ the bytes that XML forbids.
     check_svg_texts.py KORVAXEN-MAP
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,8 @@ CONTROLS = bytes(b for b in range(0x01, 0x20) if b not in (0x0A, 0x0D, 0x1A)) + 
 PORT = b"<&\"]]>' " + PRINTABLE + b" (SBB)"
 PLANET = UPPER_HALF
 FIGHTERS = b"a" + CONTROLS + b"z"
+# A ship line continued on the next line, which is a line of its own.
+SHIP = b"    " + UPPER_HALF + CONTROLS
 
 
 def display(number, lines):
@@ -39,7 +42,7 @@ def capture():
         + display(2, [b"Planet: " + PLANET])
         + display(3, [b"Fighters in sector: " + FIGHTERS])
         # A NUL byte ends the text that holds it.
-        + display(4, [b"Port: before\x00after", b"Other Ships:", b'  ]]> <x> & "q"'])
+        + display(4, [b"Port: before\x00after", b"Other Ships:", b'  ]]> <x> & "q"', SHIP])
         + b"\x1a"
     )
 
@@ -56,7 +59,7 @@ EXPECTED = {
     "1": "Sector 1\nPort: " + shown(PORT),
     "2": "Sector 2\nPlanet: " + shown(PLANET),
     "3": "Sector 3\nFighters: " + shown(FIGHTERS),
-    "4": "Sector 4\nPort: before\n1 other ship",
+    "4": "Sector 4\nPort: before\nOther ships:\n  ]]> <x> & \"q\"\n" + shown(SHIP),
 }
 
 
@@ -70,8 +73,10 @@ def tooltips(path):
             continue
         name = group.find(SVG + "title").text
         titles = [a.get(XLINK + "title") for a in group.iter(SVG + "a")]
-        # Graphviz writes the second of two spaces as a no-break space.
-        found[name] = [t.replace(" \u00a0", "  ") for t in titles if t is not None]
+        # Graphviz writes every space after the first of a run as a no-break
+        # space.
+        found[name] = [re.sub(" \u00a0+", lambda run: " " * len(run.group()), t)
+                       for t in titles if t is not None]
         found[name + " text"] = "".join(group.itertext())
     return found
 

@@ -16,7 +16,8 @@ namespace {
 MapGraph graph_of(std::string_view capture) { return describe_map(store_from(capture)); }
 
 // One line per sector, "7 port planet fighters ships mined" with the flags
-// it has ("9?" for a sector only a warp leads to), then one line per edge,
+// it has ("9?" for a sector only a warp leads to) and a line "ship: " for
+// each of its ship lines, then one line per edge,
 // "2 -- 3" both ways or "2 -> 9?" one way to a sector without a record.
 std::string outline(const MapGraph& graph) {
   std::string text;
@@ -26,9 +27,10 @@ std::string outline(const MapGraph& graph) {
     if (sector.port) text += " port";
     if (sector.planet) text += " planet";
     if (sector.fighters) text += " fighters";
-    if (sector.other_ships > 0) text += " ships";
+    if (!sector.ships.empty()) text += " ships";
     if (sector.mined) text += " mined";
     text += "\n";
+    for (const std::string& ship : sector.ships) text += "ship: " + ship + "\n";
   }
   for (const MapEdge& edge : graph.edges) {
     text += std::to_string(edge.from) + (edge.both_ways ? " -- " : " -> ") +
@@ -48,7 +50,9 @@ TEST(MapGraphTest, PairsBothWaysAreOneEdgeAndTargetsWithoutRecordsComeLast) {
       "Fighters in sector: 40\n"
       "** WARNING! SECTOR IS MINED! **\n"
       "Other Ships:\n"
-      "  Old Jory, in Nail\n"
+      "  Old Jory, in Nail of the Long Reach Salvage Guild of the Outer Marches, Second\n"
+      "    Fleet\n"
+      "  Ilse Marrow, in Husk\n"
       "Warps lead to: 7, 12, 8000\n"
       "\n"
       "Sector: 12\n"
@@ -60,6 +64,11 @@ TEST(MapGraphTest, PairsBothWaysAreOneEdgeAndTargetsWithoutRecordsComeLast) {
   EXPECT_TRUE(
       same_bytes("2 fighters\n"
                  "3 fighters ships mined\n"
+                 // A ship whose line the game continued is its two lines.
+                 "ship:   Old Jory, in Nail of the Long Reach Salvage Guild of the Outer "
+                 "Marches, Second\n"
+                 "ship:     Fleet\n"
+                 "ship:   Ilse Marrow, in Husk\n"
                  "7 port planet\n"
                  "12\n"
                  "8000?\n"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -54,9 +55,14 @@ TEST(SpreadCirclesTest, NoTwoCentresStayNearerThanTheDistance) {
       {"a crowd, as sfdp leaves a large map in a few points' room", cloud(3000, 20, 1)},
       {"a crowd and one far away", cloud(500, 1, 2)},
       {"far apart already", cloud(200, 1e6, 3)},
+      // As sfdp sets out the pieces of a map in rows: a large piece and a
+      // grid of lone sectors far from it, which once made every cell of the
+      // grid hold most of the crowd.
+      {"a crowd and a grid of others far out", cloud(2000, 20, 4)},
   };
   for (int i = 0; i < 300; ++i) cases[2].centres.push_back({i * 0.01, 0});
   cases[4].centres.push_back({1e5, 1e5});
+  for (int i = 0; i < 70; ++i) cases[6].centres.push_back({1e4 + (i % 9) * 500.0, (i / 9) * 500.0});
   for (Case& c : cases) {
     std::vector<MapPoint> first = c.centres;
     spread_circles(first, SECTOR_SPACING);
@@ -89,6 +95,23 @@ TEST(SpreadCirclesTest, CentresWithRoomKeepTheirArrangement) {
   EXPECT_NEAR(19 * 9 * 0.25 * scale * scale, 200 * room, 1e-6 * room);
 }
 
+// The passes are told of, one call each, the last one finding nothing.
+TEST(SpreadCirclesTest, EveryPassIsToldOf) {
+  std::vector<MapPoint> crowd = cloud(1000, 20, 5);
+  int passes = 0;
+  spread_circles(crowd, SECTOR_SPACING, [&] { ++passes; });
+  EXPECT_GE(passes, 2);
+  std::vector<MapPoint> again = cloud(1000, 20, 5);
+  int more = 0;
+  spread_circles(again, SECTOR_SPACING, [&] { ++more; });
+  EXPECT_EQ(more, passes);
+  // Centres with room: one pass, which finds nothing.
+  std::vector<MapPoint> apart = {{0, 0}, {1000, 0}};
+  int one = 0;
+  spread_circles(apart, SECTOR_SPACING, [&] { ++one; });
+  EXPECT_EQ(one, 1);
+}
+
 TEST(SpreadCirclesTest, NoneOrOneCentreIsLeftAlone) {
   std::vector<MapPoint> none;
   spread_circles(none, SECTOR_SPACING);
@@ -119,6 +142,74 @@ RowMap row_map(std::uint16_t sectors, std::uint16_t step, double gap) {
     map.graph.edges.push_back(edge);
   }
   return map;
+}
+
+// A sector is joined when a line leads from it to another sector or from
+// another to it; a loop alone joins nothing.
+TEST(JoinedSectorsTest, OnlyALineToAnotherSectorJoins) {
+  MapGraph graph;
+  for (std::uint16_t number : {1, 2, 3, 4, 5, 9}) {
+    MapSector sector;
+    sector.number = number;
+    sector.known = number != 9;
+    graph.sectors.push_back(sector);
+  }
+  auto edge = [](std::uint16_t from, std::uint16_t to, bool both_ways) {
+    MapEdge line;
+    line.from = from;
+    line.to = to;
+    line.both_ways = both_ways;
+    line.to_unknown = to == 9;
+    return line;
+  };
+  graph.edges = {edge(1, 2, true), edge(3, 3, true), edge(4, 9, false)};
+  EXPECT_EQ(joined_sectors(graph), (std::vector<bool>{true, true, false, true, false, true}));
+}
+
+// The box of `centres`: left, bottom, right, top.
+std::array<double, 4> box_of(const std::vector<MapPoint>& centres) {
+  std::array<double, 4> box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const MapPoint& centre : centres) {
+    box = {std::min(box[0], centre.x), std::min(box[1], centre.y), std::max(box[2], centre.x),
+           std::max(box[3], centre.y)};
+  }
+  return box;
+}
+
+// The lone sectors stand in columns on the right of the rest, a spacing of
+// room between, their middle level with the rest's; as many rows as the
+// rest is high, and about as many as columns when the rest is small.
+TEST(PlaceBesideTest, TheSectorsWithoutWarpsStandInColumnsOnTheRight) {
+  struct Case {
+    const char* name;
+    std::vector<MapPoint> placed;
+    std::size_t beside;
+    std::size_t rows;  // in the first column
+  };
+  // A piece 480 points high: 11 rows of 48.
+  std::vector<MapPoint> tall = {{0, 0}, {100, 480}, {-50, 240}};
+  const Case cases[] = {
+      {"fewer than the piece is high: one column", tall, 7, 7},
+      {"more than the piece is high: columns of its height", tall, 30, 11},
+      {"many beside a small piece: about a square", {{0, 0}, {48, 0}}, 30, 6},
+      {"nothing placed: a square from 0, 0", {}, 10, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<MapPoint> beside(c.beside);
+    place_beside(c.placed, beside, SECTOR_SPACING);
+    double right = c.placed.empty() ? 0 : box_of(c.placed)[2] + 2 * SECTOR_SPACING;
+    double middle = c.placed.empty() ? 0 : (box_of(c.placed)[1] + box_of(c.placed)[3]) / 2;
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+      double column = static_cast<double>(i / c.rows);
+      double row = static_cast<double>(i % c.rows);
+      EXPECT_DOUBLE_EQ(beside[i].x, right + column * SECTOR_SPACING) << c.name << ", " << i;
+      double first_row =
+          c.placed.empty()
+              ? 0
+              : middle + static_cast<double>(std::min(c.rows, c.beside) - 1) * SECTOR_SPACING / 2;
+      EXPECT_DOUBLE_EQ(beside[i].y, first_row - row * SECTOR_SPACING) << c.name << ", " << i;
+    }
+  }
 }
 
 TEST(BitmapSizeTest, ABitmapsLinesStayWithinTheirPixels) {

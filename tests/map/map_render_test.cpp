@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "map_captures.h"
 #include "map_style.h"
 #include "support/capture_helpers.h"
+#include "ticker_clocks.h"
 
 namespace {
 
@@ -58,6 +61,79 @@ TEST(LayOutMapTest, ThePictureDrawsEverySectorWhereTheLayoutPutsIt) {
       EXPECT_NEAR(first.y - at.y, laid[i].y - laid[0].y, 0.02) << c.name << ", sector " << i;
     }
   }
+}
+
+// A large map of a ring and of sectors without any warp: the ring as sfdp
+// places it and spread, the others in columns on its right, level with its
+// middle, and the whole picture no more than a tenth larger than what it
+// holds.
+TEST(LayOutMapTest, SectorsWithoutWarpsStandBesideTheRestNotAroundIt) {
+  const int ring = static_cast<int>(LARGE_MAP_SECTORS) + 100;
+  std::string capture = ring_capture(ring);
+  for (int number = ring + 1; number <= ring + 70; ++number) {
+    capture += "Sector: " + std::to_string(number) + "\r\nPort: Depot, Class 1 (BBS)\r\n\r\n";
+  }
+  MapGraph graph = describe_map(store_from(capture));
+  std::vector<MapPoint> laid = lay_out_map(graph, nullptr);
+  ASSERT_EQ(laid.size(), graph.sectors.size());
+  MapPoint low = laid[0];
+  MapPoint high = laid[0];
+  for (std::size_t i = 0; i < static_cast<std::size_t>(ring); ++i) {
+    low = {std::min(low.x, laid[i].x), std::min(low.y, laid[i].y)};
+    high = {std::max(high.x, laid[i].x), std::max(high.y, laid[i].y)};
+  }
+  double lone_top = -INFINITY;
+  double lone_bottom = INFINITY;
+  double lone_right = -INFINITY;
+  for (std::size_t i = static_cast<std::size_t>(ring); i < laid.size(); ++i) {
+    ASSERT_GT(graph.sectors[i].number, ring);
+    // In a column a spacing apart, the first two spacings right of the ring.
+    double column = (laid[i].x - high.x) / SECTOR_SPACING - 2;
+    EXPECT_NEAR(column, std::round(column), 1e-9) << graph.sectors[i].number;
+    EXPECT_GE(std::round(column), 0) << graph.sectors[i].number;
+    lone_top = std::max(lone_top, laid[i].y);
+    lone_bottom = std::min(lone_bottom, laid[i].y);
+    lone_right = std::max(lone_right, laid[i].x);
+  }
+  // A few columns, as high as the ring, their middle level with its.
+  EXPECT_LE(lone_right, high.x + 4 * SECTOR_SPACING + 1e-9);
+  EXPECT_NEAR(lone_top, (low.y + high.y) / 2 + (lone_top - lone_bottom) / 2, 1e-9);
+  EXPECT_LT(lone_top, high.y);
+  EXPECT_GT(lone_bottom, low.y);
+  // What the picture holds: the ring's box and a spacing squared of room
+  // for each of the others; every circle reaches half a spacing beyond its
+  // centre.
+  double ring_box = (high.x - low.x + SECTOR_SPACING) * (high.y - low.y + SECTOR_SPACING);
+  double held = ring_box + 70 * SECTOR_SPACING * SECTOR_SPACING;
+  double whole = (lone_right - low.x + SECTOR_SPACING) * (high.y - low.y + SECTOR_SPACING);
+  EXPECT_LE(whole, 1.1 * held) << whole / held;
+  double nearest = INFINITY;
+  for (std::size_t i = 0; i < laid.size(); ++i) {
+    for (std::size_t j = i + 1; j < laid.size(); ++j) {
+      nearest = std::min(nearest, std::hypot(laid[i].x - laid[j].x, laid[i].y - laid[j].y));
+    }
+  }
+  EXPECT_GE(nearest, SECTOR_SPACING);
+}
+
+// The spreading of a large map is a step of its own with its progress
+// lines: on a clock of which a second passes whenever the program looks at
+// it, the spreading says so after each of its passes. (The steps in
+// Graphviz tick on their own thread, which this clock never wakes.)
+TEST(LayOutMapTest, TheSpreadingHasItsProgressLines) {
+  MapGraph graph =
+      describe_map(store_from(ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100)));
+  StepClock clock;
+  TickerLines said;
+  lay_out_map(graph, said.on(clock));
+  std::vector<std::string> lines = said.taken();
+  ASSERT_GE(lines.size(), 2u);
+  const std::string step = "korvaxen-map: spreading 600 sectors: ";
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, step.size()), step) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 3), " s\n") << lines[i];
+  }
+  EXPECT_EQ(lines.back().substr(0, step.size() + 8), step + "done in ") << lines.back();
 }
 
 }  // namespace

@@ -3,67 +3,86 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "ticker_clocks.h"
+
 namespace {
 
-using std::chrono::milliseconds;
-
-struct Lines {
-  std::mutex mutex;
-  std::vector<std::string> lines;
-  ProgressTicker::Sink sink() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex);
-      lines.emplace_back(line);
-    };
-  }
-};
+using std::chrono::seconds;
 
 TEST(ProgressTickerTest, AQuickStepSaysNothing) {
-  Lines said;
+  ManualClock clock;
+  TickerLines said;
   {
-    ProgressTicker ticker("laying out", std::chrono::seconds(30), milliseconds(1000), said.sink());
+    ProgressTicker ticker("laying out", seconds(30), said.on(clock));
+    clock.advance(std::chrono::milliseconds(999));
+    ticker.check();
   }
-  EXPECT_TRUE(said.lines.empty());
+  EXPECT_TRUE(said.taken().empty());
 }
 
-// Without an estimate a tick tells the seconds so far; with one, also the
-// seconds the whole step should take (at least 1, for a step that was
-// expected to end within a second).
-TEST(ProgressTickerTest, ASlowStepTicksUntilItIsDone) {
-  const std::pair<std::optional<std::chrono::seconds>, std::string> cases[] = {
-      {std::nullopt, "0 s\n"},
-      {std::chrono::seconds(34), "0 s of about 34 s\n"},
-      {std::chrono::seconds(0), "0 s of about 1 s\n"},
+// Once a second for ten seconds, then every ten seconds; a line whose time
+// passed while none was written is left out. Without an estimate a tick
+// tells the seconds so far; with one, also the seconds the whole step
+// should take (at least 1, for a step that was expected to end within a
+// second). Each line comes from the ticker's own thread, once the clock
+// says that its time has come.
+TEST(ProgressTickerTest, ASlowStepTicksOnItsScheduleUntilItIsDone) {
+  const std::pair<std::optional<seconds>, std::string> cases[] = {
+      {std::nullopt, ""},
+      {seconds(34), " of about 34 s"},
+      {seconds(0), " of about 1 s"},
   };
-  for (const auto& [estimate, tick_end] : cases) {
-    Lines said;
+  const std::string tick = "korvaxen-map: laying out 9 sectors and 4 lines with sfdp: ";
+  for (const auto& [estimate, of_about] : cases) {
+    ManualClock clock;
+    TickerLines said;
+    std::vector<std::string> expected;
     {
-      ProgressTicker ticker("laying out 9 sectors and 4 lines with sfdp", estimate, milliseconds(5),
-                            said.sink());
-      for (int wait = 0; wait < 2000; ++wait) {
-        {
-          std::lock_guard lock(said.mutex);
-          if (said.lines.size() >= 3) break;
-        }
-        std::this_thread::sleep_for(milliseconds(1));
+      ProgressTicker ticker("laying out 9 sectors and 4 lines with sfdp", estimate, said.on(clock));
+      for (int second = 1; second <= 10; ++second) {
+        clock.advance(seconds(1));
+        expected.push_back(tick + std::to_string(second) + " s" + of_about + "\n");
+        said.wait_for(expected.size());
       }
+      // Nothing is due at 15 s; at 20 s the next line.
+      clock.advance(seconds(5));
+      clock.advance(seconds(5));
+      expected.push_back(tick + "20 s" + of_about + "\n");
+      said.wait_for(expected.size());
+      // The lines of 30 and 40 s were missed: the one of 45 s stands for them.
+      clock.advance(seconds(25));
+      expected.push_back(tick + "45 s" + of_about + "\n");
+      said.wait_for(expected.size());
+      clock.advance(std::chrono::milliseconds(2500));
     }
-    ASSERT_GE(said.lines.size(), 4u) << tick_end;
-    const std::string tick = "korvaxen-map: laying out 9 sectors and 4 lines with sfdp: ";
-    for (std::size_t i = 0; i + 1 < said.lines.size(); ++i) {
-      // The whole seconds so far: none yet, at these intervals.
-      EXPECT_EQ(said.lines[i], tick + tick_end);
-    }
-    EXPECT_EQ(said.lines.back().substr(0, tick.size() + 8), tick + "done in ");
-    EXPECT_EQ(said.lines.back().substr(said.lines.back().size() - 3), " s\n");
+    expected.push_back(tick + "done in 47.5 s\n");
+    EXPECT_EQ(said.taken(), expected) << of_about;
   }
+}
+
+// A step of the program's own checks its ticker between its pieces of work:
+// the line due then is written at once, and only once when the ticker's
+// thread wakes for it too.
+TEST(ProgressTickerTest, AStepThatChecksWritesTheLineDueThen) {
+  ManualClock clock;
+  TickerLines said;
+  {
+    ProgressTicker ticker("spreading 600 sectors", std::nullopt, said.on(clock));
+    clock.advance(seconds(3));
+    ticker.check();
+    EXPECT_EQ(said.taken(), std::vector<std::string>{"korvaxen-map: spreading 600 sectors: 3 s\n"});
+    ticker.check();
+  }
+  EXPECT_EQ(said.taken(), (std::vector<std::string>{"korvaxen-map: spreading 600 sectors: 3 s\n",
+                                                    "korvaxen-map: spreading 600 sectors: done "
+                                                    "in 3.0 s\n"}));
 }
 
 }  // namespace
