@@ -28,8 +28,8 @@ std::vector<MapPoint> crowd(std::size_t count, bool far) {
   for (std::size_t i = 0; i < count; ++i) centres.push_back({next() * side, next() * side});
   if (far) {
     for (std::size_t i = 0; i < count / 1000 + 4; ++i) {
-      centres.push_back({100 * side + static_cast<double>(i % 9) * side,
-                         static_cast<double>(i / 9) * side});
+      centres.push_back(
+          {100 * side + static_cast<double>(i % 9) * side, static_cast<double>(i / 9) * side});
     }
   }
   return centres;

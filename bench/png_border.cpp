@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   trim(columns, drawn / 4000, box.left, box.right);
   trim(rows, drawn / 4000, box.top, box.bottom);
   double area = static_cast<double>(width) * static_cast<double>(height);
-  double held = static_cast<double>(box.right - box.left) * static_cast<double>(box.bottom - box.top);
+  double held =
+      static_cast<double>(box.right - box.left) * static_cast<double>(box.bottom - box.top);
   std::printf(
       "%zu x %zu pixels; drawn box %zu x %zu at %zu, %zu (every drawn pixel: %zu x %zu at %zu, "
       "%zu); blank border %.1f%% of the picture\n",

@@ -65,7 +65,7 @@ std::uint32_t flags_of(const MapSector& sector, const SectorNode* node) {
   if (sector.planet) flags |= PAGE_PLANET;
   if (sector.fighters) flags |= PAGE_FIGHTERS;
   if (sector.players_fighters) flags |= PAGE_PLAYERS_FIGHTERS;
-  if (!node->ships[0].is_null()) flags |= PAGE_SHIPS;
+  if (!sector.ships.empty()) flags |= PAGE_SHIPS;
   if (sector.mined) flags |= PAGE_MINED;
   if (is_dangerous(*node)) flags |= PAGE_DANGEROUS;
   return flags;
@@ -138,12 +138,11 @@ std::string page_data_json(const SectorStore& store, const MapGraph& graph) {
                  append_text(o, node, &SectorNode::fighters);
                });
   append_array(out, "ships", graph, nodes,
-               [](std::string& o, const MapSector&, const SectorNode* node) {
+               [](std::string& o, const MapSector& s, const SectorNode*) {
                  o += '[';
-                 for (std::size_t slot = 0; node != nullptr && slot < MAX_SHIPS; ++slot) {
-                   if (node->ships[slot].is_null()) break;
-                   if (slot > 0) o += ',';
-                   append_json_string(o, node->ships[slot].view());
+                 for (std::size_t i = 0; i < s.ships.size(); ++i) {
+                   if (i > 0) o += ',';
+                   append_json_string(o, s.ships[i]);
                  }
                  o += ']';
                });
