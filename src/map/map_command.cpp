@@ -125,7 +125,10 @@ CommandRun lay_out_in_child(const MapGraph& graph, const std::string& path,
     case platform::ChildResult::Outcome::DONE:
       // The child is this program: the points come back as they lay there.
       centres.resize(laid_out.bytes.size() / sizeof(MapPoint));
-      std::memcpy(centres.data(), laid_out.bytes.data(), centres.size() * sizeof(MapPoint));
+      // An empty map has no centres, and no room to copy them into.
+      if (!centres.empty()) {
+        std::memcpy(centres.data(), laid_out.bytes.data(), centres.size() * sizeof(MapPoint));
+      }
       if (centres.size() != graph.sectors.size()) break;
       return {};
     case platform::ChildResult::Outcome::OUT_OF_MEMORY:
