@@ -25,9 +25,10 @@ foreach(i RANGE ${last})
   file(READ "${file}" hex HEX)
   string(LENGTH "${hex}" digits)
   math(EXPR size "${digits} / 2")
-  # Sixteen bytes a line, each as 0xNN.
+  # Each byte as '\xNN', sixteen a line (CMake's expressions have no {16}).
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(REGEX REPLACE "(('[^']*',){16})" "\\1\n" bytes "${bytes}")
+  string(REPEAT "'[^']*'," 16 line)
+  string(REGEX REPLACE "(${line})" "\\1\n" bytes "${bytes}")
   string(APPEND text "namespace {\nconstexpr char ${name}_BYTES[] = {\n${bytes}'\\0'};\n}  // namespace\n")
   string(APPEND text "extern const std::string_view ${name}{${name}_BYTES, ${size}};\n\n")
 endforeach()
