@@ -459,6 +459,8 @@
       g.setLineDash([]);
     }
 
+    drawRouteLines(g, k);
+
     // The circles: the plain ones in one path for each colour.
     if (r < 1.5) {
       const byColour = new Map();
@@ -573,7 +575,27 @@
     path.closePath();
   }
 
-  // What is drawn over the map: the route, the sectors around, the mark.
+  // The route's warps, thick and pointing the way it goes, under the
+  // circles as the other warps are.
+  function drawRouteLines(g, k) {
+    if (route.length < 2) return;
+    const lines = new Path2D();
+    const heads = new Path2D();
+    for (let n = 1; n < route.length; ++n) {
+      const a = route[n - 1], i = route[n];
+      lines.moveTo(xs[a], ys[a]);
+      lines.lineTo(xs[i], ys[i]);
+      arrowHead(heads, xs[a], ys[a], xs[i], ys[i], radiusOf(i), 10 / Math.min(k, 1));
+    }
+    g.strokeStyle = data.colours.route;
+    g.fillStyle = data.colours.route;
+    g.lineWidth = 3 / Math.min(k, 1);
+    g.stroke(lines);
+    g.fill(heads);
+  }
+
+  // What is drawn over the map: the route's rings, the sectors around, the
+  // mark.
   function drawMarks(g, k) {
     if (around) {
       const path = new Path2D();
@@ -588,24 +610,13 @@
       g.stroke(path);
     }
     if (route.length > 0) {
-      const lines = new Path2D();
-      const heads = new Path2D();
       const rings = new Path2D();
-      for (let n = 0; n < route.length; ++n) {
-        const i = route[n];
+      for (const i of route) {
         rings.moveTo(xs[i] + radiusOf(i), ys[i]);
         rings.arc(xs[i], ys[i], radiusOf(i), 0, 2 * Math.PI);
-        if (n === 0) continue;
-        const a = route[n - 1];
-        lines.moveTo(xs[a], ys[a]);
-        lines.lineTo(xs[i], ys[i]);
-        arrowHead(heads, xs[a], ys[a], xs[i], ys[i], radiusOf(i), 10 / Math.min(k, 1));
       }
       g.strokeStyle = data.colours.route;
-      g.fillStyle = data.colours.route;
       g.lineWidth = 3 / Math.min(k, 1);
-      g.stroke(lines);
-      g.fill(heads);
       g.stroke(rings);
     }
     if (marked >= 0) {
