@@ -79,6 +79,41 @@ TEST(PageDataTest, PackedDataUnpacksToItsBytes) {
   }
 }
 
+// The data of the page that korvaxen-map writes of the text between its
+// "map-data" element's tags: the JSON of [data, centres].
+std::string data_of_page(const std::string& page) {
+  std::size_t data = page.find("id=\"map-data\">") + 14;
+  std::string compressed = unbase64(page.substr(data, page.find('<', data) - data));
+  std::string out(compressed.size() * 20 + 1000, '\0');
+  uLongf size = out.size();
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// A part of the map as korvaxen-map writes its page: the route 10, 30, 14,
+// 16, 17 past the avoided 13 and the sectors within 1 of it and of 21, the
+// route's and the centre's flags, warps that lead beyond the part, each
+// sector's warps whole, and the centres the layout gave.
+TEST(PageDataTest, APartsPageHoldsItsGoldenData) {
+  TempDir dir;
+  ProcessResult result =
+      run_binary(KORVAXEN_MAP_BINARY,
+                 {"--route", "10", "17", "--avoid", "13", "--within", "1", "--around", "21",
+                  std::string(KORVAXEN_TEST_DATA) + "/map_part.cap", dir.path("part.html")});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  std::string both = data_of_page(read_file(dir.path("part.html")));
+  std::string golden = read_file(std::string(KORVAXEN_TEST_DATA) + "/map_part_route.json");
+  // The golden file ends in a line feed, where the page's data has the comma
+  // before the centres.
+  ASSERT_FALSE(golden.empty());
+  EXPECT_TRUE(same_bytes("[" + golden.substr(0, golden.size() - 1) + ",",
+                         both.substr(0, golden.size() + 1)));
+  EXPECT_NE(both.find(",{\"x\":[", golden.size()), std::string::npos);
+}
+
 // The page's places are filled in order, so that a text that reads like a
 // place (a heading, the data) is never taken for one.
 TEST(PageDataTest, ThePageHoldsItsPartsOnceEach) {
@@ -88,16 +123,7 @@ TEST(PageDataTest, ThePageHoldsItsPartsOnceEach) {
        {"/*KORVAXEN-STYLE*/", "/*KORVAXEN-LIBRARY*/", "/*KORVAXEN-SCRIPT*/", ">KORVAXEN-DATA<"}) {
     EXPECT_EQ(page.find(place), std::string::npos) << place;
   }
-  std::size_t data = page.find("id=\"map-data\">") + 14;
-  std::string text = page.substr(data, page.find('<', data) - data);
-  std::string compressed = unbase64(text);
-  std::string out(1000, '\0');
-  uLongf size = out.size();
-  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()),
-            Z_OK);
-  out.resize(size);
-  EXPECT_TRUE(same_bytes("[{\"x\":\"/*KORVAXEN-SCRIPT*/\"},null]", out));
+  EXPECT_TRUE(same_bytes("[{\"x\":\"/*KORVAXEN-SCRIPT*/\"},null]", data_of_page(page)));
 }
 
 }  // namespace
