@@ -20,6 +20,7 @@
 #include "line_reader.h"
 #include "parallel/chunk_parse.h"
 #include "parallel/parallel_reader.h"
+#include "plain_reader.h"
 #include "store/sector_store.h"
 
 namespace {

@@ -24,9 +24,10 @@
 # repetitions; the complexity fits use every repetition); then times the
 # companion programs, best of BENCH_COMPANION_RUNS (default 2):
 #   - korvaxen-route across capture 1M, against korvaxen on it (one search:
-#     about the time the capture takes to read), and korvaxen-find's three
+#     about the time the capture takes to read), and korvaxen-find's six
 #     questions from the same sector (goal: each at most 1.2 times the
-#     route);
+#     route); and the same route over capture 1M cut in four captures where
+#     displays begin (goal: at most 1.1 times the route over the one);
 #   - the map's page: bench/page_bench.sh BUILD_DIR (its size, the search's
 #     answer and the frames in chromium, the full universe's page against
 #     sfdp);
@@ -264,16 +265,44 @@ done
 
 # --- The companion programs --------------------------------------------------
 
+# Capture 1M cut in four where displays begin, a game's four sessions: made
+# again when capture 1M is newer.
+quarters=()
+for part in 1 2 3 4; do quarters+=("$data/d1m-part$part.cap"); done
+if [ ! -f "${quarters[3]}" ] || [ "$c1" -nt "${quarters[3]}" ]; then
+  echo "cutting $c1 in four"
+  python3 - "$c1" "${quarters[@]}" <<'PY'
+import mmap
+import sys
+
+source, parts = sys.argv[1], sys.argv[2:]
+with open(source, "rb") as capture, mmap.mmap(capture.fileno(), 0, access=mmap.ACCESS_READ) as data:
+    cuts = [0]
+    for k in range(1, len(parts)):
+        cuts.append(data.find(b"\r\nSector: ", len(data) * k // len(parts)) + 2)
+    cuts.append(len(data))
+    for k, part in enumerate(parts):
+        with open(part, "wb") as out:
+            out.write(data[cuts[k]:cuts[k + 1]])
+PY
+  for part in "${quarters[@]}"; do cat "$part" >/dev/null; done
+fi
+
 # From the first sector to the last: the search crosses the universe; the
 # questions search it whole. The synthetic universe has every sector
-# displayed and every port trading, so `pairs` and `unexplored` end with
-# status 1 (nothing found) after the whole search.
+# displayed and every port trading, with three warps each, so `pairs`,
+# `unexplored`, `deadends` and `bubbles` end with status 1 (nothing found)
+# after the whole search.
 timing route "$companion_runs" 1 --ignore-failure \
   korvaxen "$r1" "$(quoted "$korvaxen" "$c1" "$r1")" \
   route - "$(quoted "$route" "$c1" 1 65535)" \
+  route-four - "$(quoted "$route" "${quarters[@]}" 1 65535)" \
   find-port - "$(quoted "$find" "$c1" port xxB 1)" \
   find-pairs - "$(quoted "$find" "$c1" pairs 1)" \
-  find-unexplored - "$(quoted "$find" "$c1" unexplored 1)"
+  find-unexplored - "$(quoted "$find" "$c1" unexplored 1)" \
+  find-deadends - "$(quoted "$find" "$c1" deadends 1)" \
+  find-bubbles - "$(quoted "$find" "$c1" bubbles 1)" \
+  find-backdoors - "$(quoted "$find" "$c1" backdoors 1)"
 read_exports "$exports"/route.json
 rss_route=$(peak_memory - "$route" "$c1" 1 65535)
 {
@@ -284,7 +313,11 @@ rss_route=$(peak_memory - "$route" "$c1" 1 65535)
            "korvaxen-route, capture 1M",
            route, m / 1024, route / korvaxen, korvaxen
   }'
-  for question in port pairs unexplored; do
+  awk -v t="$(best route-four)" -v route="$(best route)" 'BEGIN {
+    printf "  %-32s %7.3f s   %5.2f x the route   goal (<= 1.1): %s\n",
+           "korvaxen-route, 1M in 4 captures", t, t / route, t / route <= 1.1 ? "met" : "NOT met"
+  }'
+  for question in port pairs unexplored deadends bubbles backdoors; do
     awk -v t="$(best "find-$question")" -v route="$(best route)" -v q="$question" 'BEGIN {
       printf "  %-32s %7.3f s   %5.2f x the route   goal (<= 1.2): %s\n",
              "korvaxen-find " q ", capture 1M", t, t / route, t / route <= 1.2 ? "met" : "NOT met"

@@ -162,28 +162,6 @@ BENCHMARK(BM_FinishLoading)
     ->UseManualTime()
     ->Complexity(benchmark::oN);
 
-// sort_sectors of a store read from the highest sector down.
-void BM_SortSectorsDescending(benchmark::State& state) {
-  auto n = static_cast<std::uint32_t>(state.range(0));
-  SectorBatch descending;
-  for (std::uint32_t number = n; number >= 1; --number) {
-    descending.display(static_cast<std::uint16_t>(number));
-  }
-  for (auto _ : state) {
-    SectorStore store;
-    SectorLoader(store).apply(descending.bytes());
-    state.SetIterationTime(seconds_of([&] { store.sort_sectors(); }));
-    if (store.sector_head()->number != 1) state.SkipWithError("not sorted");
-  }
-  state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_SortSectorsDescending)
-    ->RangeMultiplier(4)
-    ->Range(1024, 65535)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseManualTime()
-    ->Complexity(benchmark::oN);
-
 // Displays that replace random records of a full universe, each with a
 // port, a planet, fighters, three ships and three warps, applied by a loader
 // of `range(0)` parts, each part on a thread of its own, as the parallel

@@ -66,9 +66,10 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
   # The package's change log is CHANGELOG.md in the Debian format, which
   # dpkg-parsechangelog reads: one entry per "## [VERSION] - DATE" heading,
   # its paragraphs and list items as "*" items, signed by the maintainer.
-  # A heading "## VERSION (unreleased)" opens an entry of the distribution
-  # UNRELEASED, dated when the build is configured, if it names the version
-  # being built; the package of an earlier version leaves it out.
+  # A heading "## [VERSION] - unreleased" (or "## VERSION (unreleased)")
+  # opens an entry of the distribution UNRELEASED, dated when the build is
+  # configured, if it names the version being built; the package of an
+  # earlier version leaves it out.
   set(KORVAXEN_MAINTAINER "KORVAXEN developers <korvaxen@localhost>")
   find_program(KORVAXEN_AWK awk REQUIRED)
   set(changelog_to_debian [=[
@@ -90,9 +91,11 @@ if(UNIX AND NOT APPLE AND KORVAXEN_GZIP)
       open_entry(entry_version, "unstable", $4)
       next
     }
-    /^## [0-9.]+ \(unreleased\)$/ {
+    /^## [0-9.]+ \(unreleased\)$/ || /^## \[[0-9.]+\] - unreleased$/ {
       close_entry()
-      if ($2 == version) open_entry(version, "UNRELEASED", "")
+      entry_version = $2
+      gsub(/[][]/, "", entry_version)
+      if (entry_version == version) open_entry(version, "UNRELEASED", "")
       next
     }
     !open || /^$/ { next }
@@ -200,10 +203,11 @@ endif()
 #       korvaxen-<version>-windows-x86_64.zip: one folder of that name holding
 #       every program installed with install(TARGETS ...) (korvaxen.exe and
 #       its companions), each manual page as plain text (korvaxen.txt,
-#       korvaxen-route.txt, ...), the players' README (README.txt, made from
-#       README.md by scripts/players-readme.sh), LICENSE.txt, how to draw a
+#       korvaxen-route.txt, ...), the players' README (README.txt, from
+#       doc/windows-readme.txt without its %% lines), LICENSE.txt, how to draw a
 #       .dot map (map-pictures.txt, from doc/map-pictures.txt) and
-#       examples/sample.cap as it is; every text in CR LF. The windows preset
+#       examples/sample.cap and sample-next.cap as they are; every text in
+#       CR LF. The windows preset
 #       installs the programs into that folder itself (CMAKE_INSTALL_BINDIR
 #       is "."). scripts/test-windows-zip.sh checks the zip.
 
@@ -230,11 +234,13 @@ if(WIN32)
       VERBATIM)
     list(APPEND windows_texts "${windows_text_dir}/${name}.txt")
   endforeach()
+  # The players' README, without the lines that begin with %%, which are the
+  # developers' notes.
   add_custom_command(
     OUTPUT "${windows_text_dir}/README.txt"
-    COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
-      "${PROJECT_SOURCE_DIR}/README.md" "${windows_text_dir}/README.txt"
-    DEPENDS "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/scripts/players-readme.sh"
+    COMMAND sh -c [=[sed "/^%%/d; $1" "$2" >"$3"]=]
+      sh "${crlf}" "${PROJECT_SOURCE_DIR}/doc/windows-readme.txt" "${windows_text_dir}/README.txt"
+    DEPENDS "${PROJECT_SOURCE_DIR}/doc/windows-readme.txt"
     COMMENT "Writing the players' README for the Windows zip"
     VERBATIM)
   list(APPEND windows_texts "${windows_text_dir}/README.txt")
@@ -250,8 +256,9 @@ if(WIN32)
   endforeach()
   add_custom_target(korvaxen_windows_texts ALL DEPENDS ${windows_texts})
   install(FILES ${windows_texts} DESTINATION .)
-  # The example capture, byte for byte: the README's commands name it.
-  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap" DESTINATION examples)
+  # The example captures, byte for byte: the README's commands name them.
+  install(FILES "${PROJECT_SOURCE_DIR}/examples/sample.cap"
+    "${PROJECT_SOURCE_DIR}/examples/sample-next.cap" DESTINATION examples)
 
   set(CPACK_GENERATOR "ZIP")
   set(CPACK_PACKAGE_NAME "korvaxen")

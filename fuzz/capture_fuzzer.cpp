@@ -17,6 +17,7 @@
 #include "capture/byte_source.h"
 #include "capture/capture_reader.h"
 #include "parallel/parallel_reader.h"
+#include "plain_reader.h"
 #include "report/report_writer.h"
 #include "report_format.h"
 #include "store/sector_store.h"

@@ -15,14 +15,24 @@ prog=${0##*/}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The programs the packages ship, each with its manual page (read by the
-# scripts that source this file): korvaxen and every companion whose page is
+# scripts that source this file): korvaxen and every companion, korvaxen
+# first. The build's own tests name the companions that korvaxen_companion()
+# made (KORVAXEN_COMPANIONS, "route,map,find"), so a companion without its
+# page fails the check; run by hand, the companions are those whose page is
 # in doc/.
 # shellcheck disable=SC2034
 programs=(korvaxen)
-for page in "$root"/doc/korvaxen-*.1; do
-  page=${page##*/}
-  programs+=("${page%.1}")
-done
+if [[ -n ${KORVAXEN_COMPANIONS:-} ]]; then
+  IFS=, read -r -a companion_names <<<"$KORVAXEN_COMPANIONS"
+  for name in "${companion_names[@]}"; do
+    programs+=("korvaxen-$name")
+  done
+else
+  for page in "$root"/doc/korvaxen-*.1; do
+    page=${page##*/}
+    programs+=("${page%.1}")
+  done
+fi
 
 failures=0
 pass() { printf 'ok   - %s\n' "$1"; }

@@ -18,8 +18,8 @@
 # status 3 and its one message; korvaxen-route prints the sample's route
 # from 214 to 2, korvaxen-map writes its DOT as tests/data/example_sample.dot
 # holds it and draws it as SVG, korvaxen-find lists the sample's trade pairs
-# within reach of sector 2, and each prints its usage when given no
-# arguments.
+# within reach of sector 2, and every companion (each page doc/korvaxen-*.1)
+# prints its usage when given no arguments.
 #
 # Run as root with KORVAXEN_DPKG_INSTALL=1, the package is also installed
 # with dpkg -i, run from /usr/bin, and removed with dpkg -r. That step is
@@ -159,7 +159,7 @@ check "missing capture: its one message" cmp -s "$scratch/missing.expected" "$sc
 
 # --- The companion programs --------------------------------------------------
 
-for companion in korvaxen-route korvaxen-map korvaxen-find; do
+for companion in "${programs[@]:1}"; do
   "$bin/$companion" >"$scratch/$companion.usage" 2>&1
   status=$?
   check "$companion without arguments: exit status 2 (got $status) and its usage" \

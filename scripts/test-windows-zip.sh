@@ -7,10 +7,12 @@
 #
 # The zip must hold one folder named after it, with exactly the programs,
 # each program's manual page as text, README.txt, LICENSE.txt,
-# map-pictures.txt and examples/sample.cap. Every text ends each line in
-# CR LF; README.txt is the players' part of README.md and none of the rest;
-# a manual's text is plain (no overstriking, no escape sequences) and
-# opens with its NAME line; LICENSE.txt, map-pictures.txt and the sample
+# map-pictures.txt, examples/sample.cap and examples/sample-next.cap. Every
+# text ends each line in CR LF; README.txt is doc/windows-readme.txt without
+# its developers' notes (the lines that begin with %%), and every file it
+# names is in the zip but the player's own (tuesday.cap, tuesday.txt, ...);
+# a manual's text is plain (no overstriking, no escape sequences) and opens
+# with its NAME line; LICENSE.txt, map-pictures.txt and the example captures
 # are their sources. The programs themselves are tested under wine by the
 # Windows build's own tests (ctest --preset windows).
 set -u
@@ -39,9 +41,10 @@ mkdir "$scratch/zip"
   echo "$folder/LICENSE.txt"
   echo "$folder/map-pictures.txt"
   echo "$folder/examples/sample.cap"
+  echo "$folder/examples/sample-next.cap"
 } | sort >"$scratch/files.expected"
 if diff -u "$scratch/files.expected" "$scratch/files" >"$scratch/files.diff"; then
-  pass "the files: the programs, their manuals as text, README.txt, LICENSE.txt, map-pictures.txt, examples/sample.cap"
+  pass "the files: the programs, their manuals as text, README.txt, LICENSE.txt, map-pictures.txt, the example captures"
 else
   fail "the list of files (- expected, + in the zip):"
   indent <"$scratch/files.diff"
@@ -67,17 +70,30 @@ done
 
 readme=$top/README.txt
 check "README.txt: every line ends in CR LF" every_line_crlf "$readme"
-check "README.txt: opens with the title of README.md" \
-  test "$(head -n 1 "$readme" 2>/dev/null)" = $'# KORVAXEN\r'
-check "README.txt: the part For players" grep -q $'^## For players\r$' "$readme"
-check "README.txt: how to read a report" grep -q $'^### The report\r$' "$readme"
-check "README.txt: nothing of the part For developers, no HTML comment" \
-  lacks 'For developers\|^### Building and testing\|<!--' "$readme"
+check "README.txt is doc/windows-readme.txt without its notes, in CR LF" \
+  crlf_is "$readme" <(grep -v '^%%' "$root/doc/windows-readme.txt")
+# Every file name it gives (a name with one of these endings, in a folder
+# or not) but the player's own, which all begin with "tuesday".
+names=$(tr -d '\r' <"$readme" | grep -oE '[A-Za-z0-9_\\-]*[A-Za-z0-9_-]\.(exe|txt|cap|dot|svg|png|pdf|html)\b' |
+  grep -v '^tuesday' | sort -u)
+missing=""
+for name in $names; do
+  [[ -f $top/${name//\\//} ]] || missing="$missing $name"
+done
+check "README.txt names no file that the zip lacks:${missing:- every one is there}" \
+  test -z "$missing"
+# names_both PROGRAM: README.txt names PROGRAM.exe and PROGRAM.txt.
+names_both() { grep -q "\b$1\.exe\b" "$readme" && grep -q "\b$1\.txt\b" "$readme"; }
+for program in "${programs[@]}"; do
+  check "README.txt names $program.exe and its manual, $program.txt" names_both "$program"
+done
 
 check "LICENSE.txt is LICENSE in CR LF" crlf_is "$top/LICENSE.txt" "$root/LICENSE"
 check "map-pictures.txt is doc/map-pictures.txt in CR LF" \
   crlf_is "$top/map-pictures.txt" "$root/doc/map-pictures.txt"
-check "examples/sample.cap is the sample, byte for byte" \
-  cmp -s "$top/examples/sample.cap" "$root/examples/sample.cap"
+for capture in sample.cap sample-next.cap; do
+  check "examples/$capture is the example, byte for byte" \
+    cmp -s "$top/examples/$capture" "$root/examples/$capture"
+done
 
 finish "The zip"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/capture_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "report/report_writer.h"
 #include "store/sector_store.h"
@@ -14,22 +15,30 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILURE_STATUS = 3;
 
-void print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// False when the text could not be written.
+bool print(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
 
-void print_usage() {
+// False when the usage text could not be written whole.
+bool print_usage() {
+  bool written = true;
   for (std::string_view line : USAGE_LINES) {
-    print(line);
-    print("\n");
+    written = print(line) && written;
+    written = print("\n") && written;
   }
+  return written;
 }
 
 }  // namespace
 
 int run_korvaxen(std::span<const char* const> args) {
   if (args.size() < 2) {
-    print_usage();
-    std::fflush(stdout);
-    return EXIT_OK;
+    // A usage text that could not be written (a full disk) is a failure
+    // like any other write; there is nowhere left to say so.
+    bool written = print_usage();
+    written = std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && written;
+    return written ? EXIT_OK : EXIT_FAILURE_STATUS;
   }
   int status = EXIT_OK;
   try {
@@ -48,7 +57,7 @@ int run_korvaxen(std::span<const char* const> args) {
     print(failure.what());
     status = EXIT_FAILURE_STATUS;
   } catch (const std::bad_alloc&) {
-    print("\nOut of memory\n");
+    print(OUT_OF_MEMORY_MESSAGE);
     status = EXIT_FAILURE_STATUS;
   }
   std::fflush(stdout);

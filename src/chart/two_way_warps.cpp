@@ -1,12 +1,17 @@
 #include "chart/two_way_warps.h"
 
+#include <algorithm>
 #include <cstddef>
+
+#include "chart/sort_by_key.h"
 
 namespace {
 
 // A warp between two different sectors, as one number: the lower sector's
-// number, the higher's, and which way it goes.
-//   bits 17-32: lower   bits 1-16: higher   bit 0: DOWN (from the higher)
+// number, the higher's, and which way it goes. In ascending order of these
+// numbers, the warps of one pair of sectors stand together, those from the
+// lower first.
+//   bits 17-32: lower   bits 1-16: higher   bit 0: 1 from the higher
 using Warp = std::uint64_t;
 
 Warp warp_between(std::uint16_t from, std::uint16_t to) {
@@ -15,17 +20,11 @@ Warp warp_between(std::uint16_t from, std::uint16_t to) {
 }
 std::uint16_t lower_of(Warp warp) { return static_cast<std::uint16_t>(warp >> 17); }
 std::uint16_t higher_of(Warp warp) { return static_cast<std::uint16_t>(warp >> 1); }
-
-constexpr std::uint8_t UP = 1;    // from the lower to the higher
-constexpr std::uint8_t DOWN = 2;  // from the higher to the lower
-constexpr std::uint8_t BOTH = UP | DOWN;
-constexpr std::uint8_t TOLD = 4;  // the pair is in the result already
+bool from_higher(Warp warp) { return (warp & 1) != 0; }
 
 }  // namespace
 
 std::vector<TwoWayWarp> two_way_warps(const SectorStore& store) {
-  // One walk through the store's warps, in the list's ascending order; the
-  // rest works on plain numbers.
   std::vector<Warp> warps;
   for (const SectorNode& sector : store.sectors()) {
     for (const WarpLink* warp = sector.warps_head; warp != nullptr; warp = warp->next) {
@@ -34,39 +33,23 @@ std::vector<TwoWayWarp> two_way_warps(const SectorStore& store) {
       }
     }
   }
-
-  // Filed under their lower sector by a counting sort, which keeps their
-  // order: the two warps of a pair then meet in one file, without a search
-  // through the warps of either end. Since the walk was in ascending order,
-  // a file holds its lower sector's own warps first, then the warps back to
-  // it in ascending order of the higher sector: a pair is whole at its warp
-  // back, and the pairs of one file come out in ascending order of the
-  // higher.
-  std::vector<std::size_t> file_start(65537, 0);
-  for (Warp warp : warps) ++file_start[lower_of(warp) + 1];
-  for (std::size_t lower = 1; lower < file_start.size(); ++lower) {
-    file_start[lower] += file_start[lower - 1];
-  }
-  std::vector<Warp> files(warps.size());
-  for (Warp warp : warps) files[file_start[lower_of(warp)]++] = warp;
-
+  // Filed under their lower sector, then each file in ascending order: a
+  // file holds a few warps, and the warps of one pair then stand together.
+  sort_by_key(warps, SECTOR_NUMBERS, lower_of);
   std::vector<TwoWayWarp> pairs;
-  // For each higher sector, the lower one whose file last met it, and the
-  // ways met there.
-  std::vector<std::uint16_t> met_in(65536, 0);
-  std::vector<std::uint8_t> ways(65536, 0);
-  for (Warp warp : files) {
-    std::uint16_t lower = lower_of(warp);
-    std::uint16_t higher = higher_of(warp);
-    if (met_in[higher] != lower) {
-      met_in[higher] = lower;
-      ways[higher] = 0;
+  for (auto file = warps.begin(); file != warps.end();) {
+    auto next = std::find_if(file, warps.end(),
+                             [&](Warp warp) { return lower_of(warp) != lower_of(*file); });
+    std::sort(file, next);
+    // A warp the game listed twice is one warp; a pair goes both ways where
+    // its warp from the lower is followed by its warp from the higher.
+    auto end = std::unique(file, next);
+    for (auto warp = file + 1; warp < end; ++warp) {
+      if (from_higher(*warp) && *warp == (*(warp - 1) | 1)) {
+        pairs.push_back({lower_of(*warp), higher_of(*warp)});
+      }
     }
-    ways[higher] |= (warp & 1) != 0 ? DOWN : UP;
-    if (ways[higher] == BOTH) {
-      ways[higher] |= TOLD;
-      pairs.push_back({lower, higher});
-    }
+    file = next;
   }
   return pairs;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "chart/sort_by_key.h"
+
 WarpReach::WarpReach(std::uint16_t start)
     : came_from_(SECTOR_NUMBERS, 0), distance_(SECTOR_NUMBERS, 0) {
   came_from_[start] = start;
@@ -29,18 +31,12 @@ std::vector<std::uint16_t> WarpReach::nearest_first() const {
 }
 
 std::vector<std::uint16_t> WarpReach::nearest_first(std::span<const std::uint16_t> numbers) const {
-  // A counting sort by distance: each distance's sectors come out in the
-  // order they went in. The last sector reached is the farthest.
-  std::vector<std::size_t> next_of_distance(distance_[reached_.back()] + 2, 0);
-  for (std::uint16_t number : numbers) {
+  // The last sector reached is the farthest.
+  std::vector<std::uint16_t> sorted(numbers.begin(), numbers.end());
+  sort_by_key(sorted, distance_[reached_.back()] + 1, [this](std::uint16_t number) {
     assert(reaches(number));
-    ++next_of_distance[distance_[number] + 1];
-  }
-  for (std::size_t d = 1; d < next_of_distance.size(); ++d) {
-    next_of_distance[d] += next_of_distance[d - 1];
-  }
-  std::vector<std::uint16_t> sorted(numbers.size());
-  for (std::uint16_t number : numbers) sorted[next_of_distance[distance_[number]]++] = number;
+    return distance_[number];
+  });
   return sorted;
 }
 

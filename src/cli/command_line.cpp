@@ -9,6 +9,7 @@
 
 #include "capture/capture_reader.h"
 #include "cli/operands.h"
+#include "platform/messages.h"
 
 struct CommandLine::Parser {
   CLI::App app;
@@ -52,6 +53,10 @@ namespace {
 
 bool starts_with_dashes(std::string_view word) { return word.size() > 2 && word.starts_with("--"); }
 
+// A word that CLI11 never takes as a value: an option, or the `--` that
+// ends them.
+bool is_option_word(std::string_view word) { return word == "--" || starts_with_dashes(word); }
+
 std::string needs_values(std::string_view name, int count) {
   std::string mistake = "option ";
   mistake += name;
@@ -81,9 +86,15 @@ std::string CommandLine::Parser::read(std::span<const char* const> words) {
         if (has_value) return "option " + std::string(name) + " takes no value.";
         continue;
       }
+      // CLI11 takes the words after it as its values up to the next option.
       std::size_t wanted = static_cast<std::size_t>(option->count) - (has_value ? 1 : 0);
-      if (words.size() - 1 - i < wanted) return needs_values(name, option->count);
-      i += wanted;
+      std::size_t given = 0;
+      while (given < wanted && i + 1 + given < words.size() &&
+             !is_option_word(words[i + 1 + given])) {
+        ++given;
+      }
+      if (given < wanted) return needs_values(name, option->count);
+      i += given;
     }
     return failure.what();
   }
@@ -124,6 +135,10 @@ CommandLine::CommandLine(const Companion& companion)
   // The usage text is the companion's own; unknown options are told by run().
   app.set_help_flag();
   app.allow_extras();
+  // Options begin with "--" on every system: on Windows CLI11 would also
+  // take "/safe" for --safe, and a path that begins with a slash for an
+  // unknown option.
+  app.allow_windows_style_options(false);
   app.add_option("operands", parser_->operands);
   // Asked for, they are answered before anything else is looked at: given
   // twice is no mistake.
@@ -193,7 +208,7 @@ CommandRun CommandLine::run(std::span<const char* const> args, const CommandBody
   } catch (const CaptureError& failure) {
     return {STATUS_FAILED, "", failure.what()};
   } catch (const std::bad_alloc&) {
-    return {STATUS_FAILED, "", "\nOut of memory\n"};
+    return {STATUS_FAILED, "", std::string(OUT_OF_MEMORY_MESSAGE)};
   }
 }
 

@@ -1,22 +1,18 @@
 #include "cli/command_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capture/capture_reader.h"
-#include "report/report_stream.h"
+#include "platform/messages.h"
 
-SectorStore load_store(const std::string& path) {
+SectorStore load_store(std::span<const std::string> paths) {
+  if (std::ranges::count(paths, "-") > 1) {
+    throw UsageError("\"-\" is named more than once: the standard input can be read once only.");
+  }
   SectorStore store;
-  scan_capture(store, path);
+  scan_captures(store, paths);
   return store;
-}
-
-std::string output_file_message(std::string_view action, std::string_view name) {
-  return report_error_message(action, name);
-}
-
-std::string file_failure_message(std::string_view what, std::string_view name) {
-  return file_error_message(what, name);
 }
 
 int print_run(const CommandRun& run) {
@@ -24,7 +20,7 @@ int print_run(const CommandRun& run) {
   if (std::fflush(stdout) != 0 || !written) {
     // Said as korvaxen says it when its report to the console fails; the
     // status is what tells a script.
-    std::string message = report_error_message("write", "con");
+    std::string message = output_file_message("write", "con");
     std::fwrite(message.data(), 1, message.size(), stderr);
     std::fflush(stderr);
     return STATUS_FAILED;

@@ -66,8 +66,8 @@ std::vector<std::uint16_t> sector_lists(std::string_view option,
 
 void require_operands(std::span<const std::string> operands, std::size_t count,
                       std::string_view needed) {
-  if (operands.size() == count) return;
-  std::string mistake = std::to_string(count) + " arguments are needed, ";
+  if (operands.size() >= count) return;
+  std::string mistake = "at least " + std::to_string(count) + " arguments are needed, ";
   mistake += needed;
   mistake += "; " + std::to_string(operands.size()) + " given.";
   throw UsageError(mistake);

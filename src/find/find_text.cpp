@@ -1,5 +1,6 @@
 #include "find_text.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <vector>
@@ -15,13 +16,26 @@ constexpr std::size_t USUAL_LINE = 160;
 
 std::string plain(std::uint16_t number) { return std::to_string(number); }
 
+// "No " + `what` + " is within reach of sector " + `from`: nothing found.
+std::string none_within_reach(std::string_view what, std::uint16_t from) {
+  std::string line = "No ";
+  line += what;
+  line += " is within reach of sector " + plain(from) + ".\n";
+  return line;
+}
+
+// The distance column: right-aligned in five columns, then two blanks.
+void append_column(std::string& text, std::string_view distance) {
+  if (distance.size() < 5) text.append(5 - distance.size(), ' ');
+  text += distance;
+  text += "  ";
+}
+
 void append_distance(std::string& text, std::uint32_t distance) {
   char digits[16];
   std::size_t width = static_cast<std::size_t>(
       std::to_chars(digits, digits + sizeof digits, distance).ptr - digits);
-  if (width < 5) text.append(5 - width, ' ');
-  text.append(digits, width);
-  text += "  ";
+  append_column(text, std::string_view(digits, width));
 }
 
 // "fuel ore, organics to 13": what `seller` sells `buyer`, who is sector `to`.
@@ -45,6 +59,25 @@ void append_found_line(std::string& text, std::uint32_t distance, std::uint16_t 
   append_sector_line(text, number, known);
 }
 
+void append_unreached_line(std::string& text, std::uint16_t number, const SectorNode* known) {
+  append_column(text, "-");
+  append_sector_line(text, number, known);
+}
+
+void append_bubble_line(std::string& text, std::uint32_t distance, const Bubble& bubble) {
+  assert(!bubble.sectors.empty());
+  append_distance(text, distance);
+  append_sector_number(text, bubble.gate);
+  text += "  ";
+  text += std::to_string(bubble.sectors.size());
+  text += " sectors:";
+  for (std::uint16_t number : bubble.sectors) {
+    text += ' ';
+    append_sector_number(text, number);
+  }
+  text += '\n';
+}
+
 std::string found_lines(const SectorStore& store, const WarpReach& reach,
                         std::span<const std::uint16_t> numbers) {
   // The lines are written in the order of the store's list, which reads its
@@ -56,19 +89,23 @@ std::string found_lines(const SectorStore& store, const WarpReach& reach,
   for (std::uint16_t number : numbers) wanted.set(number);
   std::string ascending;
   ascending.reserve(numbers.size() * USUAL_LINE);
-  std::vector<std::uint32_t> line_start(65536, 0);
-  std::vector<std::uint32_t> line_size(65536, 0);
+  // Where each line begins, in ascending order of number, and where the
+  // last one ends.
+  std::vector<std::uint16_t> written;
+  std::vector<std::size_t> starts;
   for (const SectorNode& sector : store.sectors()) {
     if (!wanted[sector.number]) continue;
-    std::size_t start = ascending.size();
+    written.push_back(sector.number);
+    starts.push_back(ascending.size());
     append_found_line(ascending, reach.distance(sector.number), sector.number, &sector);
-    line_start[sector.number] = static_cast<std::uint32_t>(start);
-    line_size[sector.number] = static_cast<std::uint32_t>(ascending.size() - start);
   }
+  starts.push_back(ascending.size());
   std::string lines;
   lines.reserve(ascending.size());
   for (std::uint16_t number : numbers) {
-    lines.append(ascending, line_start[number], line_size[number]);
+    auto at = static_cast<std::size_t>(std::lower_bound(written.begin(), written.end(), number) -
+                                       written.begin());
+    lines.append(ascending, starts[at], starts[at + 1] - starts[at]);
   }
   return lines;
 }
@@ -99,23 +136,32 @@ std::string no_port_message(std::string_view letters, std::uint16_t from) {
 }
 
 std::string no_pair_message(std::uint16_t from) {
-  return "No known trade pair is within reach of sector " + plain(from) + ".\n";
+  return none_within_reach("known trade pair", from);
 }
 
 std::string no_unexplored_message(std::uint16_t from) {
-  return "No unexplored sector is within reach of sector " + plain(from) + ".\n";
+  return none_within_reach("unexplored sector", from);
+}
+
+std::string no_dead_end_message(std::uint16_t from) { return none_within_reach("dead end", from); }
+
+std::string no_bubble_message(std::uint32_t most, std::uint16_t from) {
+  return none_within_reach("bubble of at most " + std::to_string(most) + " sectors", from);
+}
+
+std::string no_back_door_message(std::uint16_t sector) {
+  return "No known one-way warp leads into sector " + plain(sector) + ".\n";
 }
 
 std::string find_usage() {
-  std::string text = "Usage: korvaxen-find ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <question> <from>\n"
-      "\n"
-      "  Answers <question> from sector <from> over the known warps of\n"
-      "  <capture>, the saved screen text of a VOXTAN game: every sector or\n"
-      "  pair found, one line each, nearest first, each with the number of\n"
-      "  warps to it. Sector numbers are whole numbers from 1 to 65535.\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-find [--within K] [--max K] ",
+      "\n                     <capture>... <question> <from>\n",
+      "  Answers <question> from sector <from> over the known warps of the\n"
+      "  captures, the saved screen text of a VOXTAN game, read in the order\n"
+      "  given as one game: every sector, pair or bubble found, one line each,\n"
+      "  nearest first, each with the number of warps to it. Sector numbers are\n"
+      "  whole numbers from 1 to 65535.\n"
       "\n"
       "  port <letters>   the ports whose trade letters match <letters>: for\n"
       "                   fuel ore, organics and equipment, B (buys), S (sells)\n"
@@ -124,12 +170,17 @@ std::string find_usage() {
       "  pairs            the pairs of ports with warps both ways where each\n"
       "                   sells what the other buys\n"
       "  unexplored       the sectors never displayed that a known warp leads to\n"
-      "\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
+      "  deadends         the sectors with known warps that warps join to one\n"
+      "                   other sector only, whichever way they lead\n"
+      "  bubbles          the groups of 2 to K sectors with known warps that one\n"
+      "                   sector alone, their gate, joins to the rest\n"
+      "  backdoors        the sectors with a known warp into <from> to which no\n"
+      "                   warp of <from> leads back; - for no route to one\n"
       "\n"
-      "  <from> and the sectors found are never avoided. -- ends the options.\n";
-  return text;
+      "  --within K       only what is at most K warps away, K from 0 to 65535\n"
+      "  --max K          bubbles of at most K sectors, K from 2 to 65535\n"
+      "                   (default 25)\n",
+      "  - reads a capture from the standard input; a capture named like a\n"
+      "  question is written with its folder (./pairs). <from> and the sectors\n"
+      "  found are never avoided. -- ends the options.\n");
 }

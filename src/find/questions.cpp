@@ -1,5 +1,6 @@
 #include "questions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -10,18 +11,6 @@ namespace {
 std::optional<TradeLetters> letters_of(const SectorNode* sector) {
   if (sector == nullptr || sector->port.is_null()) return std::nullopt;
   return trade_letters(sector->port.view());
-}
-
-// Orders `pairs` by `key` (below `keys`), keeping the order of pairs with
-// the same key: a counting sort, in time linear in the pairs and the keys.
-template <typename Key>
-void sort_by(std::vector<TradePair>& pairs, std::size_t keys, Key key) {
-  std::vector<std::size_t> next(keys + 1, 0);
-  for (const TradePair& pair : pairs) ++next[key(pair) + 1];
-  for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
-  std::vector<TradePair> sorted(pairs.size());
-  for (const TradePair& pair : pairs) sorted[next[key(pair)]++] = pair;
-  pairs.swap(sorted);
 }
 
 }  // namespace
@@ -44,7 +33,7 @@ std::vector<TradePair> trade_pairs(const SectorStore& store, const WarpReach& re
   // A sector's place in the order of the results: the nearer of two is the
   // one with the smaller place.
   std::vector<std::uint16_t> nearest = reach.nearest_first();
-  std::vector<std::uint32_t> place(65536, 0);
+  std::vector<std::uint32_t> place(SECTOR_NUMBERS, 0);
   for (std::size_t i = 0; i < nearest.size(); ++i) {
     place[nearest[i]] = static_cast<std::uint32_t>(i);
   }
@@ -64,8 +53,9 @@ std::vector<TradePair> trade_pairs(const SectorStore& store, const WarpReach& re
   // The pairs of each sector are in ascending order of the other's number,
   // those with a lower one first: the order of two_way_warps. Keeping it, by
   // the nearer's place.
-  sort_by(pairs, nearest.size(),
-          [&place](const TradePair& pair) { return std::size_t{place[pair.near]}; });
+  std::stable_sort(pairs.begin(), pairs.end(), [&place](const TradePair& a, const TradePair& b) {
+    return place[a.near] < place[b.near];
+  });
   return pairs;
 }
 

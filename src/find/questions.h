@@ -33,7 +33,7 @@ std::vector<std::uint16_t> ports_trading(const SectorStore& store, const WarpRea
 
 // The trade pairs of `store` of which both sectors are reached, ordered by
 // the distance of their nearer sector, then its number, then the other's
-// number. Takes time in the number of warps plus 65536.
+// number.
 // REQUIRES: as for ports_trading. Raises std::bad_alloc.
 std::vector<TradePair> trade_pairs(const SectorStore& store, const WarpReach& reach);
 

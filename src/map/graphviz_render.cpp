@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map_layout.h"
@@ -83,7 +85,7 @@ std::chrono::seconds seconds(double value) {
 // about half on the maps measured, more on a busy machine. sfdp's time grows
 // a little faster than the number of sectors.
 std::chrono::seconds laying_out_estimate(std::size_t sectors) {
-  return seconds(1.9e-5 * std::pow(static_cast<double>(sectors), 1.3));
+  return seconds(7e-6 * std::pow(static_cast<double>(sectors), 1.3));
 }
 
 // A drawing's time goes to the pieces of its circles (a circle, and the
@@ -97,10 +99,10 @@ std::chrono::seconds drawing_estimate(const MapGraph& map, std::string_view form
     pieces += colours > 1 ? 1 + colours : 1;
   }
   double lines = static_cast<double>(map.edges.size());
-  if (format == "svg") return seconds(40e-6 * pieces);
-  if (format == "pdf") return seconds(110e-6 * pieces + 40e-6 * lines);
+  if (format == "svg") return seconds(30e-6 * pieces);
+  if (format == "pdf") return seconds(70e-6 * pieces + 20e-6 * lines);
   double pixels = bitmap.inches * 96 * bitmap.inches * 96;
-  return seconds(30e-6 * pieces + 0.08e-6 * bitmap.line_pixels + 0.15e-6 * pixels);
+  return seconds(12e-6 * pieces + 0.05e-6 * bitmap.line_pixels + 0.15e-6 * pixels);
 }
 
 Graph open_graph(std::string name) {
@@ -172,29 +174,36 @@ std::string sizes_of(const MapGraph& map) {
 // sector, in the order of map.sectors): one centre for each of them, in that
 // order, in points. It places the bare graph, the sectors and their lines
 // with none of the look: where it puts them does not depend on it, and the
-// labels would cost it time.
+// labels would cost it time. It is given them in placing_order.
 std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
                                       const std::vector<bool>& joined,
                                       const ProgressLines& progress) {
   Graph graph = open_graph("korvaxen_placement");
   Agraph_t* g = graph.get();
   for (const DotAttribute& attribute : placement_attributes()) set(g, g, attribute);
+  std::vector<std::size_t> order = placing_order(map, joined);
   std::vector<Agnode_t*> nodes(SECTOR_NUMBERS, nullptr);
-  std::vector<Agnode_t*> in_order;
-  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
-    if (!joined[i]) continue;
-    std::string name = sector_name(map.sectors[i].number);
-    in_order.push_back(nodes[map.sectors[i].number] = agnode(g, text(name), 1));
+  std::vector<std::uint32_t> rank(SECTOR_NUMBERS, 0);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::uint16_t number = map.sectors[order[i]].number;
+    std::string name = sector_name(number);
+    nodes[number] = agnode(g, text(name), 1);
+    rank[number] = static_cast<std::uint32_t>(i);
   }
+  // The lines in the order of their ends too. A loop of a sector that no
+  // line joins to another is left out with its sector.
+  std::vector<const MapEdge*> lines;
+  lines.reserve(map.edges.size());
   for (const MapEdge& edge : map.edges) {
-    // A loop of a sector that no line joins to another: the sector is not
-    // placed here.
-    if (nodes[edge.from] == nullptr) continue;
-    agedge(g, nodes[edge.from], nodes[edge.to], nullptr, 1);
+    if (nodes[edge.from] != nullptr) lines.push_back(&edge);
   }
+  std::sort(lines.begin(), lines.end(), [&](const MapEdge* a, const MapEdge* b) {
+    return std::pair{rank[a->from], rank[a->to]} < std::pair{rank[b->from], rank[b->to]};
+  });
+  for (const MapEdge* edge : lines) agedge(g, nodes[edge->from], nodes[edge->to], nullptr, 1);
   {
     ProgressTicker ticker("laying out " + sizes_of(map) + " with sfdp",
-                          laying_out_estimate(in_order.size()), progress);
+                          laying_out_estimate(order.size()), progress);
     // sfdp draws on the C library's rand(), whose state goes on from one
     // layout to the next in a process: seeded as at the process's start,
     // every layout of a map puts its sectors in the same places, a page's
@@ -204,8 +213,12 @@ std::vector<MapPoint> place_with_sfdp(GVC_t* context, const MapGraph& map,
   }
   Layout layout(context, g);
   std::vector<MapPoint> centres;
-  centres.reserve(in_order.size());
-  for (Agnode_t* node : in_order) centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  centres.reserve(order.size());
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    if (!joined[i]) continue;
+    Agnode_t* node = nodes[map.sectors[i].number];
+    centres.push_back({ND_coord(node).x, ND_coord(node).y});
+  }
   return centres;
 }
 
@@ -224,6 +237,51 @@ bool whole_picture(std::string_view format, std::string_view bytes) {
   // A PNG ends with the IEND chunk and its check sum.
   return bytes.ends_with(std::string_view("IEND\xae\x42\x60\x82", 8));
 }
+
+// A picture's bytes as Graphviz writes them into a stream, in room that
+// grows by half again whenever it is full. (Graphviz's own buffer, of
+// gvRenderData, grows a page at a time: a picture of hundreds of megabytes
+// took a hundred thousand moves of its mapping, a sixth of an SVG's
+// drawing.)
+class PictureBytes {
+ public:
+  PictureBytes() = default;
+  PictureBytes(const PictureBytes&) = delete;
+  PictureBytes& operator=(const PictureBytes&) = delete;
+  ~PictureBytes() { std::free(bytes_); }
+
+  // A stream that writes here, to be closed before the bytes are taken.
+  std::FILE* open() {
+    cookie_io_functions_t io{nullptr, &PictureBytes::write, nullptr, nullptr};
+    return fopencookie(this, "w", io);
+  }
+  std::string_view bytes() const { return {bytes_, size_}; }
+  // Hands the bytes over, to be freed with std::free.
+  char* release() { return std::exchange(bytes_, nullptr); }
+
+ private:
+  // Writes everything or nothing: a short write makes Graphviz end the
+  // drawing child, which the program tells as a drawing that failed, or
+  // under a memory limit as running out of memory.
+  static ssize_t write(void* cookie, const char* bytes, std::size_t length) {
+    auto* self = static_cast<PictureBytes*>(cookie);
+    if (length > self->room_ - self->size_) {
+      std::size_t room =
+          std::max({self->room_ + self->room_ / 2, self->size_ + length, std::size_t{1} << 20});
+      void* grown = std::realloc(self->bytes_, room);
+      if (grown == nullptr) return 0;
+      self->bytes_ = static_cast<char*>(grown);
+      self->room_ = room;
+    }
+    std::memcpy(self->bytes_ + self->size_, bytes, length);
+    self->size_ += length;
+    return static_cast<ssize_t>(length);
+  }
+
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
 
 // Graphviz's and its libraries' own messages, which the program's own
 // message replaces: dropped.
@@ -307,44 +365,23 @@ Context start_graphviz(std::optional<std::string_view> format) {
   return context;
 }
 
-// A map laid out. Of a small map, the picture's graph as neato laid it out,
-// ready to be drawn; of a large one the sectors' places alone, which the
-// picture's graph pins. `centres` is either's, one per sector in the order
-// of map.sectors, in points.
+// A map laid out. Of a small map whose sectors lines all join, the
+// picture's graph as neato laid it out, ready to be drawn; of any other the
+// sectors' places alone, which the picture's graph pins. `centres` is
+// either's, one per sector in the order of map.sectors, in points.
 struct LaidOut {
-  Graph graph;                     // of a small map
+  Graph graph;                     // of a small map laid out by neato
   std::unique_ptr<Layout> layout;  // of `graph`, freed before it
   std::vector<MapPoint> centres;
 };
 
-// The one layout of the picture and of lay_out_map. A small map is laid out
-// by neato with its look, which sets the circles' sizes that neato keeps
-// apart; `bitmap` sets the picture's size limit before that, as Graphviz
-// reads it when it lays out (where the sectors go does not depend on it).
-// Of a large map sfdp only places the sectors that lines join, they are
-// spread here, and the sectors without any warp are set beside them.
-LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progress, bool bitmap) {
+// A small map laid out by neato with its look, which sets the circles'
+// sizes that neato keeps apart; `bitmap` sets the picture's size limit
+// before that, as Graphviz reads it when it lays out (where the sectors go
+// does not depend on it).
+LaidOut lay_out_with_neato(GVC_t* context, const MapGraph& map, const ProgressLines& progress,
+                           bool bitmap) {
   LaidOut laid;
-  if (layout_engine(map) == "sfdp") {
-    std::vector<bool> joined = joined_sectors(map);
-    std::vector<MapPoint> placed;
-    if (std::find(joined.begin(), joined.end(), true) != joined.end()) {
-      placed = place_with_sfdp(context, map, joined, progress);
-    }
-    {
-      ProgressTicker spreading("spreading " + std::to_string(placed.size()) + " sectors",
-                               std::nullopt, progress);
-      spread_circles(placed, SECTOR_SPACING, [&] { spreading.check(); });
-    }
-    std::vector<MapPoint> beside(map.sectors.size() - placed.size());
-    place_beside(placed, beside, SECTOR_SPACING);
-    laid.centres.reserve(map.sectors.size());
-    auto next_placed = placed.begin();
-    auto next_beside = beside.begin();
-    for (bool is_joined : joined)
-      laid.centres.push_back(is_joined ? *next_placed++ : *next_beside++);
-    return laid;
-  }
   laid.graph = build_graph(map, nullptr);
   Agraph_t* g = laid.graph.get();
   if (bitmap) set_size_limit(g, BITMAP_INCHES);
@@ -361,6 +398,63 @@ LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progre
     Agnode_t* node = agnode(g, text(name), 0);
     laid.centres.push_back({ND_coord(node).x, ND_coord(node).y});
   }
+  return laid;
+}
+
+// The sectors of `map` that `joined` marks and their lines.
+MapGraph joined_part(const MapGraph& map, const std::vector<bool>& joined) {
+  MapGraph part = map;
+  part.sectors.clear();
+  std::vector<bool> kept(SECTOR_NUMBERS, false);
+  for (std::size_t i = 0; i < map.sectors.size(); ++i) {
+    if (!joined[i]) continue;
+    part.sectors.push_back(map.sectors[i]);
+    kept[map.sectors[i].number] = true;
+  }
+  // What is left out of the lines: the loops of the sectors left out.
+  std::erase_if(part.edges, [&](const MapEdge& edge) { return !kept[edge.from]; });
+  return part;
+}
+
+// Every sector's centre: `placed` for the sectors that `joined` marks, in
+// order, and columns beside them for the rest.
+std::vector<MapPoint> with_the_rest_beside(const std::vector<bool>& joined,
+                                           const std::vector<MapPoint>& placed) {
+  std::vector<MapPoint> beside(joined.size() - placed.size());
+  place_beside(placed, beside, SECTOR_SPACING);
+  std::vector<MapPoint> centres;
+  centres.reserve(joined.size());
+  auto next_placed = placed.begin();
+  auto next_beside = beside.begin();
+  for (bool is_joined : joined) centres.push_back(is_joined ? *next_placed++ : *next_beside++);
+  return centres;
+}
+
+// The one layout of the picture and of lay_out_map. Of a large map sfdp only
+// places the sectors that lines join and they are spread here; of a small
+// one neato lays them out. The sectors without any warp stand beside them.
+LaidOut lay_out(GVC_t* context, const MapGraph& map, const ProgressLines& progress, bool bitmap) {
+  std::vector<bool> joined = joined_sectors(map);
+  bool any_joined = std::find(joined.begin(), joined.end(), true) != joined.end();
+  LaidOut laid;
+  if (layout_engine(map) == "sfdp") {
+    std::vector<MapPoint> placed;
+    if (any_joined) placed = place_with_sfdp(context, map, joined, progress);
+    {
+      ProgressTicker spreading("spreading " + std::to_string(placed.size()) + " sectors",
+                               std::nullopt, progress);
+      spread_circles(placed, SECTOR_SPACING, [&] { spreading.check(); });
+    }
+    laid.centres = with_the_rest_beside(joined, placed);
+    return laid;
+  }
+  if (std::find(joined.begin(), joined.end(), false) == joined.end()) {
+    return lay_out_with_neato(context, map, progress, bitmap);
+  }
+  std::vector<MapPoint> placed;
+  if (any_joined)
+    placed = lay_out_with_neato(context, joined_part(map, joined), progress, false).centres;
+  laid.centres = with_the_rest_beside(joined, placed);
   return laid;
 }
 
@@ -387,9 +481,9 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
   std::unique_ptr<Layout> pinned_layout;
   Agraph_t* graph = laid.graph.get();
   if (!graph) {
-    // A large map: Graphviz draws the sectors where they were spread. The
-    // picture's graph, with every sector's look, and the straight lines that
-    // the engine draws between the pinned sectors are part of the drawing's
+    // Graphviz draws the sectors where the layout put them. The picture's
+    // graph, with every sector's look, and the straight lines that the
+    // engine draws between the pinned sectors are part of the drawing's
     // time.
     BitmapSize bitmap = bitmap_size(map, laid.centres);
     ticker =
@@ -406,12 +500,14 @@ Picture draw_map(const MapGraph& map, std::string_view format, std::FILE* progre
     ticker = std::make_unique<ProgressTicker>(drawing, std::nullopt, lines);
   }
   std::string renderer = renderer_of(format);
-  char* bytes = nullptr;
-  unsigned int size = 0;
-  if (gvRenderData(context.get(), graph, text(renderer), &bytes, &size) != 0 ||
-      !whole_picture(format, {bytes, size})) {
-    gvFreeRenderData(bytes);
+  PictureBytes picture;
+  std::FILE* stream = picture.open();
+  if (stream == nullptr) throw std::bad_alloc();
+  int failed = gvRender(context.get(), graph, text(renderer), stream);
+  if (std::fclose(stream) != 0 || failed != 0 || !whole_picture(format, picture.bytes())) {
     throw DrawError("draw");
   }
-  return Picture(bytes, size, gvFreeRenderData, std::move(ticker));
+  std::size_t size = picture.bytes().size();
+  return Picture(
+      picture.release(), size, [](char* bytes) { std::free(bytes); }, std::move(ticker));
 }

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "chart/neighbourhood.h"
 #include "chart/route_finder.h"
 #include "cli/ascii.h"
 #include "cli/operands.h"
@@ -15,8 +17,8 @@
 #include "map_page.h"
 #include "map_render.h"
 #include "map_style.h"
-#include "neighbourhood.h"
 #include "page_data.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "progress_ticker.h"
 
@@ -45,12 +47,12 @@ struct Described {
   std::string not_found;  // status 1's line; empty when there is a graph
 };
 
-// The graph of the map that `options` ask for of the capture at `path`.
+// The graph of the map that `options` ask for of the captures at `paths`.
 // The store is read, described and let go here: the drawing that follows
 // needs only the graph, and a page its data too (`page`). Raises
-// CaptureError and std::bad_alloc.
-Described describe(const std::string& path, const MapOptions& options, bool page) {
-  SectorStore store = load_store(path);
+// UsageError, CaptureError and std::bad_alloc (load_store).
+Described describe(std::span<const std::string> paths, const MapOptions& options, bool page) {
+  SectorStore store = load_store(paths);
   MapFocus focus;
   if (options.around) {
     // Its warps are where the part begins.
@@ -97,7 +99,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
     case platform::ChildResult::Outcome::FAILED:
       // DrawError's what() names the step that failed.
       if (drawn.message == "lay out") {
-        return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+        return {STATUS_FAILED, "", lay_out_map_message(path)};
       }
       break;
     case platform::ChildResult::Outcome::DIED:
@@ -106,7 +108,7 @@ CommandRun draw_in_child(const MapGraph& graph, MapFormat format, const std::str
       // cannot be told, and the drawing covers both.
       break;
   }
-  return {STATUS_FAILED, "", file_failure_message("draw map", path)};
+  return {STATUS_FAILED, "", draw_map_message(path)};
 }
 
 // The centres of `graph`'s sectors as the picture places them, laid out in
@@ -138,8 +140,11 @@ CommandRun lay_out_in_child(const MapGraph& graph, const std::string& path,
     case platform::ChildResult::Outcome::NOT_STARTED:
       break;
   }
-  return {STATUS_FAILED, "", file_failure_message("lay out map", path)};
+  return {STATUS_FAILED, "", lay_out_map_message(path)};
 }
+
+// The size from which writing a map's file tells its progress.
+constexpr std::size_t LARGE_MAP_BYTES = std::size_t{32} << 20;
 
 // Writes the map of `graph` into the file `path` in `format`; a page has
 // `page_data` besides.
@@ -164,8 +169,11 @@ CommandRun write_map(const MapGraph& graph, const std::string& page_data, const 
   std::optional<platform::OutputFile> file =
       platform::OutputFile::open(path, platform::OutputFile::Mode::BINARY);
   if (!file) return {STATUS_FAILED, "", output_file_message("open", path)};
-  // A full universe's SVG picture is hundreds of megabytes.
-  ProgressTicker writing("writing " + path);
+  // A full universe's SVG picture is hundreds of megabytes, which take
+  // about a second to write; a map of less than a tenth of that is written
+  // well within one, without a ticker's thread.
+  std::optional<ProgressTicker> writing;
+  if (bytes.size() >= LARGE_MAP_BYTES) writing.emplace("writing " + path);
   // A write that failed is not committed: the new file goes, the old stays.
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file->stream()) == bytes.size();
   if (!written || !file->commit()) {
@@ -177,33 +185,26 @@ CommandRun write_map(const MapGraph& graph, const std::string& page_data, const 
 }  // namespace
 
 std::string map_usage() {
-  std::string text =
+  return AvoidOptions::usage(
       "Usage: korvaxen-map [--around N] [--route A B] [--within K]\n"
-      "                    ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <map>\n"
-      "\n"
-      "  Draws the sectors and warps that <capture>, the saved screen text of a\n"
-      "  VOXTAN game, shows: all of them, or those near sector N, or a route and\n"
-      "  the sectors near it, or both. The ending of <map> chooses the format:\n"
-      "  .svg, .png or .pdf for a picture with a legend, .html or .htm for a page\n"
-      "  to explore in a browser (search, zoom, details, routes), .dot for the\n"
-      "  graph as DOT text to draw with Graphviz's tools.\n"
+      "                    ",
+      " <capture>... <map>\n",
+      "  Draws the sectors and warps that the captures, the saved screen text of\n"
+      "  a VOXTAN game, read in the order given as one game, show: all of them,\n"
+      "  or those near sector N, or a route and the sectors near it, or both.\n"
+      "  The ending of <map> chooses the format: .svg, .png or .pdf for a\n"
+      "  picture with a legend, .html or .htm for a page to explore in a\n"
+      "  browser (search, zoom, details, routes), .dot for the graph as DOT\n"
+      "  text to draw with Graphviz's tools.\n"
       "\n"
       "  --around N       draw the sectors at most K warps from sector N, each\n"
       "                   warp counted whichever way it leads\n"
       "  --route A B      draw the route from A to B that korvaxen-route finds,\n"
       "                   highlighted, and the sectors at most K warps from it\n"
-      "  --within K       K, from 1 to 50 (default 2)\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
+      "  --within K       K, from 1 to 50 (default 2)\n",
       "  --within needs --around or --route; --safe and --avoid need --route,\n"
-      "  and the route avoids what they name. -- ends the options.\n";
-  return text;
+      "  and the route avoids what they name. - reads a capture from the\n"
+      "  standard input. -- ends the options.\n");
 }
 
 std::optional<MapFormat> map_format(std::string_view name) {
@@ -220,13 +221,11 @@ std::optional<MapFormat> map_format(std::string_view name) {
 CommandRun map_command(std::span<const char* const> args) {
   CommandLine line(MAP_PROGRAM);
   MapOptionWords words;
-  line.numbers("--around", words.around, {1, 65535});
-  line.numbers("--route", words.route, {1, 65535}, 2);
-  line.numbers("--within", words.within, {1, MOST_WITHIN});
-  words.avoid.declare(line);
+  words.declare(line);
   return line.run(args, [&](std::span<const std::string> operands) -> CommandRun {
+    // Every operand before the map is a capture.
     require_operands(operands, 2, "a capture and a map");
-    const std::string& path = operands[1];
+    const std::string& path = operands.back();
     std::optional<MapFormat> format = map_format(path);
     if (!format)
       throw UsageError("\"" + path + "\" does not end in .svg, .png, .pdf, .html, .htm or .dot.");
@@ -243,7 +242,7 @@ CommandRun map_command(std::span<const char* const> args) {
       return {STATUS_USAGE_ERROR, "", message};
     }
 
-    Described map = describe(operands[0], options, page);
+    Described map = describe(operands.first(operands.size() - 1), options, page);
     if (!map.not_found.empty()) return {STATUS_NOT_FOUND, "", map.not_found};
     // The store is gone: the child that draws starts from the graph alone.
     platform::release_free_memory();

@@ -220,6 +220,47 @@ std::vector<bool> joined_sectors(const MapGraph& graph) {
   return joined;
 }
 
+std::vector<std::size_t> placing_order(const MapGraph& graph, const std::vector<bool>& joined) {
+  // Each sector's lines both ways, as offsets into one array by number.
+  std::vector<std::uint32_t> starts(SECTOR_NUMBERS + 1, 0);
+  for (const MapEdge& edge : graph.edges) {
+    if (edge.from == edge.to) continue;
+    ++starts[edge.from + 1];
+    ++starts[edge.to + 1];
+  }
+  for (std::size_t number = 1; number < starts.size(); ++number)
+    starts[number] += starts[number - 1];
+  std::vector<std::uint16_t> ends(starts.back());
+  std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+  for (const MapEdge& edge : graph.edges) {
+    if (edge.from == edge.to) continue;
+    ends[next[edge.from]++] = edge.to;
+    ends[next[edge.to]++] = edge.from;
+  }
+  std::vector<std::uint32_t> index_of(SECTOR_NUMBERS, 0);
+  for (std::size_t i = 0; i < graph.sectors.size(); ++i) {
+    index_of[graph.sectors[i].number] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<bool> reached(graph.sectors.size(), false);
+  std::vector<std::size_t> order;
+  for (std::size_t first = 0; first < graph.sectors.size(); ++first) {
+    if (!joined[first] || reached[first]) continue;
+    reached[first] = true;
+    order.push_back(first);
+    // The order itself is the queue: the loop goes on over what it adds.
+    for (std::size_t at = order.size() - 1; at < order.size(); ++at) {
+      std::uint16_t number = graph.sectors[order[at]].number;
+      for (std::uint32_t k = starts[number]; k < starts[number + 1]; ++k) {
+        std::uint32_t other = index_of[ends[k]];
+        if (reached[other]) continue;
+        reached[other] = true;
+        order.push_back(other);
+      }
+    }
+  }
+  return order;
+}
+
 void place_beside(std::span<const MapPoint> placed, std::span<MapPoint> beside, double distance) {
   if (beside.empty()) return;
   auto square = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(beside.size()))));

@@ -1,10 +1,11 @@
-// Where a large map's sectors go: the geometry of the picture.
+// Where a map's sectors go: the geometry of the picture.
 //
-// Of a large map Graphviz's sfdp only places the sectors that lines join;
-// the program moves their circles apart (spread_circles), sets the sectors
-// without any warp beside them (place_beside) and chooses the size of a
-// bitmap from where they all stand (bitmap_size). The drawing with Graphviz
-// (graphviz_render.cpp) uses them; the look is map_style.h's.
+// Graphviz places the sectors that lines join (of a large map sfdp, whose
+// circles the program then moves apart: spread_circles); the program sets
+// the sectors without any warp beside them (place_beside) and chooses the
+// size of a large map's bitmap from where they all stand (bitmap_size).
+// The drawing with Graphviz (graphviz_render.cpp) uses them; the look is
+// map_style.h's.
 #pragma once
 
 #include <functional>
@@ -44,6 +45,14 @@ void spread_circles(std::span<MapPoint> centres, double distance,
 // itself, which no layout of the graph's lines can place.
 std::vector<bool> joined_sectors(const MapGraph& graph);
 
+// The indices in graph.sectors of the sectors that `joined` marks (one mark
+// per sector), in the order to hand them to sfdp: breadth first along the
+// lines, each sector's lines in the graph's order, from the first joined
+// sector and then from the first not yet reached. Sectors that lines join
+// then stand near each other in sfdp's arrays, which makes its layout of a
+// full universe a sixth quicker than in the order of their numbers.
+std::vector<std::size_t> placing_order(const MapGraph& graph, const std::vector<bool>& joined);
+
 // Sets `beside` to centres `distance` apart in columns beside `placed`, on
 // the right of their box with a spacing of room between, from the top down
 // and then rightwards: as many rows as the box is high, at least about the
@@ -62,7 +71,7 @@ void place_beside(std::span<const MapPoint> placed, std::span<MapPoint> beside, 
 // `centres` (a map that Graphviz places) the most is BITMAP_INCHES and the
 // rest is not known (0).
 inline constexpr double BITMAP_INCHES = 100;
-inline constexpr double BITMAP_LINE_PIXELS = 2.5e8;
+inline constexpr double BITMAP_LINE_PIXELS = 1.5e8;
 struct BitmapSize {
   double most_inches = BITMAP_INCHES;  // the limit of the largest side
   double inches = 0;                   // the largest side as drawn, about

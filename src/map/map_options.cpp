@@ -2,6 +2,13 @@
 
 #include "cli/command_run.h"
 
+void MapOptionWords::declare(CommandLine& line) {
+  line.numbers("--around", around, {1, 65535});
+  line.numbers("--route", route, {1, 65535}, 2);
+  line.numbers("--within", within, {1, MOST_WITHIN});
+  avoid.declare(line);
+}
+
 MapOptions read_map_options(const MapOptionWords& words) {
   MapOptions options;
   if (!words.around.empty()) options.around = static_cast<std::uint16_t>(words.around[0]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/avoid_options.h"
+#include "cli/command_line.h"
 
 inline constexpr int DEFAULT_WITHIN = 2;
 inline constexpr int MOST_WITHIN = 50;
@@ -18,6 +19,11 @@ struct MapOptionWords {
   std::vector<std::uint32_t> route;   // none or two sector numbers
   std::vector<std::uint32_t> within;  // none or one number from 1 to MOST_WITHIN
   AvoidOptions avoid;
+
+  // Declares --around N, --route A B, --within K, --safe and --avoid on
+  // `line`, which fills this object when it runs. REQUIRES: this object
+  // outlives the run.
+  void declare(CommandLine& line);
 };
 
 struct MapOptions {

@@ -3,9 +3,9 @@
 // Graphviz lays the graph out and draws it: its cgraph library holds the
 // graph, built with the look of map_style.h, and its gvc library lays it out
 // with the engine for its size and renders it. Of a large map sfdp only
-// places the sectors that lines join; the program spreads them
-// (spread_circles), sets the sectors without any warp beside them
-// (place_beside), and Graphviz draws them where they are. A build without
+// places the sectors that lines join and the program spreads them
+// (spread_circles); of any map the sectors without any warp stand beside
+// the rest (place_beside), and Graphviz draws them where they are. A build without
 // Graphviz (on Windows) has the same functions in render_unavailable.cpp,
 // where no picture can be drawn and no map laid out.
 #pragma once

@@ -1,5 +1,6 @@
-// What the sanitizer builds should not report of korvaxen-map: read by the
-// sanitizers' runtimes at start, unused in any other build.
+// What the sanitizer builds should not report of korvaxen-map and of its
+// tests, which draw with Graphviz too: read by the sanitizers' runtimes at
+// start, unused in any other build.
 //
 // Graphviz keeps its configuration, the state of its label parser and the
 // font libraries' caches to the end of the process, and no call of its

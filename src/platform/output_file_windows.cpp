@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <new>
@@ -103,7 +104,52 @@ Made make_new_file(const std::string& folder, std::string& name, HANDLE& handle)
   return Made::FAILED;
 }
 
+// The folder for a report that its own folder refuses, ending in its
+// separator, or empty.
+std::string temporary_folder() {
+  char folder[MAX_PATH + 1];
+  DWORD size = GetTempPathA(sizeof folder, folder);
+  return size > 0 && size < sizeof folder ? std::string(folder, size) : std::string();
+}
+
+// True when the old file (emptied first) and the free space of its disk
+// hold `bytes`, in whole clusters.
+bool room_for(const std::string& path, HANDLE old, std::uint64_t bytes) {
+  std::string folder = folder_of(path);
+  if (folder.empty()) folder = ".\\";
+  ULARGE_INTEGER available{};
+  DWORD sectors = 0;
+  DWORD sector_bytes = 0;
+  DWORD free_clusters = 0;
+  DWORD clusters = 0;
+  LARGE_INTEGER held{};
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
+      !GetFileSizeEx(old, &held)) {
+    return false;
+  }
+  std::uint64_t cluster = 4096;
+  if (GetDiskFreeSpaceA(folder.c_str(), &sectors, &sector_bytes, &free_clusters, &clusters)) {
+    cluster = static_cast<std::uint64_t>(sectors) * sector_bytes;
+  }
+  if (cluster == 0) cluster = 4096;
+  auto whole = [cluster](std::uint64_t size) { return (size + cluster - 1) / cluster * cluster; };
+  return whole(static_cast<std::uint64_t>(held.QuadPart)) + available.QuadPart >= whole(bytes);
+}
+
 }  // namespace
+
+struct OutputFile::Memory {};
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : stream_(std::exchange(other.stream_, nullptr)),
+      way_(other.way_),
+      folder_(std::exchange(other.folder_, -1)),
+      written_(std::exchange(other.written_, {})),
+      replaced_(std::exchange(other.replaced_, {})),
+      old_(std::exchange(other.old_, -1)),
+      memory_(std::move(other.memory_)),
+      slot_(std::exchange(other.slot_, -1)),
+      flush_(other.flush_) {}
 
 std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, Flush flush) {
   if (path.empty()) return std::nullopt;
@@ -121,49 +167,54 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, Mode mode, F
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return std::nullopt;
   }
+  OutputFile file;
+  file.flush_ = flush;
+  if (exists) file.old_ = reinterpret_cast<std::intptr_t>(old);
+  if (exists && GetFileType(old) != FILE_TYPE_DISK) {
+    // A device (nul, a console): written directly.
+    file.stream_ = stream_of(old, mode);
+    if (file.stream_ == nullptr) return std::nullopt;
+    file.old_ = -1;  // the stream owns the handle now
+    return file;
+  }
   bool by_rename = !exists;
   if (exists) {
     BY_HANDLE_FILE_INFORMATION information{};
-    by_rename = GetFileType(old) == FILE_TYPE_DISK && attributes != INVALID_FILE_ATTRIBUTES &&
+    by_rename = attributes != INVALID_FILE_ATTRIBUTES &&
                 (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
                 GetFileInformationByHandle(old, &information) != 0 &&
                 information.nNumberOfLinks == 1;
   }
+  // The one decision; nothing below goes back on it.
+  std::string written;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool refused = false;
+  file.replaced_ = path;  // copied now: nothing may fail once the new file exists
   if (by_rename) {
-    std::string written;
-    std::string replaced = path;  // copied now: nothing may fail once the new file exists
-    HANDLE handle = INVALID_HANDLE_VALUE;
     Made made = make_new_file(folder_of(path), written, handle);
-    if (made == Made::FAILED || (made == Made::REFUSED && !exists)) {
-      if (exists) CloseHandle(old);
-      return std::nullopt;
-    }
-    if (made == Made::MADE) {
-      if (exists) CloseHandle(old);
-      int slot = keep_new_file(written);
-      if (std::FILE* stream = stream_of(handle, mode)) {
-        return OutputFile(stream, -1, std::move(written), std::move(replaced), slot, exists, flush);
+    if (made == Made::FAILED || (made == Made::REFUSED && !exists)) return std::nullopt;
+    if (made == Made::MADE) file.way_ = Way::RENAME;
+    refused = made == Made::REFUSED;
+  }
+  if (!by_rename || refused) {
+    // In place: the whole report goes into a new file first, in the folder
+    // or in the temporary folder.
+    file.way_ = Way::STAGED;
+    if (refused || make_new_file(folder_of(path), written, handle) != Made::MADE) {
+      std::string temporary = temporary_folder();
+      if (temporary.empty() || make_new_file(temporary, written, handle) != Made::MADE) {
+        return std::nullopt;
       }
-      CloseHandle(handle);
-      DeleteFileA(written.c_str());
-      forget_new_file(slot);
-      return std::nullopt;
     }
   }
-  if (!exists) {
-    old = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (old == INVALID_HANDLE_VALUE) return std::nullopt;
-  } else if (GetFileType(old) == FILE_TYPE_DISK && !SetEndOfFile(old)) {
-    CloseHandle(old);
+  file.written_ = std::move(written);
+  file.slot_ = keep_new_file(file.written_);
+  file.stream_ = stream_of(handle, mode);
+  if (file.stream_ == nullptr) {
+    CloseHandle(handle);
     return std::nullopt;
   }
-  std::FILE* stream = stream_of(old, mode);
-  if (stream == nullptr) {
-    CloseHandle(old);
-    return std::nullopt;
-  }
-  return OutputFile(stream, -1, "", "", -1, exists, flush);
+  return file;
 }
 
 OutputFile::~OutputFile() {
@@ -177,40 +228,61 @@ void OutputFile::discard() {
     written_.clear();
   }
   forget_new_file(std::exchange(slot_, -1));
+  if (old_ != -1) CloseHandle(reinterpret_cast<HANDLE>(std::exchange(old_, -1)));
 }
 
 bool OutputFile::commit() {
   bool done = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  if (done && !written_.empty() && flush_ == Flush::TO_DISK) done = _commit(_fileno(stream_)) == 0;
+  if (done && way_ == Way::RENAME && flush_ == Flush::TO_DISK) {
+    done = _commit(_fileno(stream_)) == 0;
+  }
   done = std::fclose(std::exchange(stream_, nullptr)) == 0 && done;
-  if (written_.empty()) return done;
-  if (done) {
-    bool replaced = (existed_ && ReplaceFileA(replaced_.c_str(), written_.c_str(), nullptr,
-                                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
+  if (way_ == Way::DIRECT) return done;
+  if (done && way_ == Way::RENAME) {
+    // The old file's handle would keep it from being replaced.
+    bool existed = old_ != -1;
+    if (existed) {
+      CloseHandle(reinterpret_cast<HANDLE>(std::exchange(old_, -1)));
+    }
+    bool replaced = (existed && ReplaceFileA(replaced_.c_str(), written_.c_str(), nullptr,
+                                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) ||
                     MoveFileExA(written_.c_str(), replaced_.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (replaced) {
       written_.clear();
+    } else if (existed) {
+      HANDLE old = CreateFileA(replaced_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (old != INVALID_HANDLE_VALUE) old_ = reinterpret_cast<std::intptr_t>(old);
+      done = old_ != -1 && copy_in_place(-1);
     } else {
-      done = copy_in_place();
+      done = false;
     }
+  } else if (done) {
+    done = copy_in_place(-1);
   }
   discard();
   return done;
 }
 
-// The old file takes the new one's bytes in place; Ctrl-C waits for it.
-bool OutputFile::copy_in_place() {
+// The old file takes the new one's bytes in place, when there is room for
+// them; Ctrl-C waits for it. (`from` is unused: the new file is read by its
+// name.)
+bool OutputFile::copy_in_place(int from) {
+  (void)from;
+  HANDLE to = reinterpret_cast<HANDLE>(old_);
   std::lock_guard<std::mutex> hold(new_files_lock);
-  HANDLE from = CreateFileA(written_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (from == INVALID_HANDLE_VALUE) return false;
-  HANDLE to = CreateFileA(replaced_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          existed_ ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool done = to != INVALID_HANDLE_VALUE && SetEndOfFile(to);
-  std::array<char, 1 << 16> buffer;
+  HANDLE source = CreateFileA(written_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool done = GetFileSizeEx(source, &size) &&
+              room_for(replaced_, to, static_cast<std::uint64_t>(size.QuadPart));
+  LARGE_INTEGER start{};
+  done = done && SetFilePointerEx(to, start, nullptr, FILE_BEGIN) && SetEndOfFile(to);
+  std::array<char, 1 << 13> buffer;
   while (done) {
     DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       done = false;
     }
     if (!done || got == 0) break;
@@ -218,8 +290,7 @@ bool OutputFile::copy_in_place() {
     done = WriteFile(to, buffer.data(), got, &put, nullptr) && put == got;
   }
   if (done && flush_ == Flush::TO_DISK) done = FlushFileBuffers(to);
-  if (to != INVALID_HANDLE_VALUE) done = CloseHandle(to) && done;
-  CloseHandle(from);
+  CloseHandle(source);
   return done;
 }
 

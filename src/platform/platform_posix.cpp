@@ -40,6 +40,12 @@ std::optional<InputFile> InputFile::open(const std::string& path) {
   return InputFile(descriptor, size);
 }
 
+std::optional<InputFile> InputFile::standard_input() {
+  int descriptor = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return std::nullopt;
+  return InputFile(descriptor, std::nullopt);
+}
+
 InputFile::InputFile(InputFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), regular_size_(other.regular_size_) {}
 

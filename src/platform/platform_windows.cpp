@@ -38,6 +38,15 @@ std::optional<InputFile> InputFile::open(const std::string& path) {
   return InputFile(descriptor, size);
 }
 
+std::optional<InputFile> InputFile::standard_input() {
+  int descriptor = _dup(0);
+  if (descriptor < 0) return std::nullopt;
+  // The copy reads bytes as they are, whatever mode the original has: the
+  // capture reader turns CR LF into a line feed itself.
+  _setmode(descriptor, _O_BINARY);
+  return InputFile(descriptor, std::nullopt);
+}
+
 InputFile::InputFile(InputFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), regular_size_(other.regular_size_) {}
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/bounded_queue.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 
 namespace {
@@ -103,19 +104,6 @@ class ReportStream::Writer {
   std::optional<platform::Thread> thread_;  // last: joined first
 };
 
-std::string file_error_message(std::string_view what, std::string_view name) {
-  std::string message = "\n\nERROR - Cannot ";
-  message += what;
-  message += " \"";
-  message += name;
-  message += "\"!\n\n";
-  return message;
-}
-
-std::string report_error_message(std::string_view action, std::string_view name) {
-  return file_error_message(std::string(action) + " output file", name);
-}
-
 ReportStream::ReportStream(std::string name, std::size_t expected_size) : name_(std::move(name)) {
   take_buffers(expected_size);
 }
@@ -201,12 +189,12 @@ void ReportStream::flush_buffer() {
   // without a thread to be had, this one writes on.
   if (writer_ && writer_->start(file_)) {
     buffer_ = writer_->hand_over(buffer_, size);
-    if (buffer_ == nullptr) throw ReportError(report_error_message("write", name_));
+    if (buffer_ == nullptr) throw ReportError(output_file_message("write", name_));
     return;
   }
   writer_.reset();
   if (std::fwrite(buffer_, 1, size, file_) != size) {
-    throw ReportError(report_error_message("write", name_));
+    throw ReportError(output_file_message("write", name_));
   }
 }
 
@@ -219,10 +207,10 @@ void ReportStream::finish() {
     // Whatever the thread holds is written before the last bytes.
     bool written = writer_->drain();
     writer_.reset();
-    if (!written) throw ReportError(report_error_message("write", name_));
+    if (!written) throw ReportError(output_file_message("write", name_));
   }
   flush_buffer();
   if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
-    throw ReportError(report_error_message("write", name_));
+    throw ReportError(output_file_message("write", name_));
   }
 }

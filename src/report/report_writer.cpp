@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "report_format.h"
 #include "warp_tree.h"
@@ -166,10 +167,10 @@ void write_report(const SectorStore& store, const std::string& path, ReportTarge
       path, platform::OutputFile::Mode::TEXT,
       target == ReportTarget::CAPTURE ? platform::OutputFile::Flush::TO_DISK
                                       : platform::OutputFile::Flush::ORDINARY);
-  if (!file) throw ReportError(report_error_message("open", path));
+  if (!file) throw ReportError(output_file_message("open", path));
   out.start(file->stream());
   write_sections(store, out, tree, CP437_GLYPHS);
   out.finish();
   // The report replaces the old file only now, complete.
-  if (!file->commit()) throw ReportError(report_error_message("write", path));
+  if (!file->commit()) throw ReportError(output_file_message("write", path));
 }

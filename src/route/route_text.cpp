@@ -6,25 +6,20 @@
 #include "cli/avoid_options.h"
 
 std::string route_usage() {
-  std::string text = "Usage: korvaxen-route ";
-  text += AvoidOptions::SYNOPSIS;
-  text +=
-      " <capture> <from> <to>\n"
+  return AvoidOptions::usage(
+      "Usage: korvaxen-route [--line] ", " <capture>... <from> <to>\n",
+      "  Shows the shortest way over the known warps of the captures, the saved\n"
+      "  screen text of a VOXTAN game, read in the order given as one game,\n"
+      "  from sector <from> to sector <to>: one line per sector, with its mines,\n"
+      "  fighters and port where they are known, then the number of warps. <to>\n"
+      "  may be a sector that a known warp leads to but that was never\n"
+      "  displayed. Sector numbers are whole numbers from 1 to 65535.\n"
       "\n"
-      "  Shows the shortest way over the known warps of <capture>, the saved\n"
-      "  screen text of a VOXTAN game, from sector <from> to sector <to>: one\n"
-      "  line per sector, with its mines, fighters and port where they are\n"
-      "  known, then the number of warps. <to> may be a sector that a known\n"
-      "  warp leads to but that was never displayed. Sector numbers are whole\n"
-      "  numbers from 1 to 65535.\n"
-      "\n";
-  text += AvoidOptions::OPTION_LINES;
-  text +=
-      "  --help           show this text\n"
-      "  --version        show the version\n"
-      "\n"
-      "  <from> and <to> themselves are never avoided. -- ends the options.\n";
-  return text;
+      "  --line           the route alone, on one line, as the game takes it:\n"
+      "                   214 > 88 > (9999), a sector never displayed in\n"
+      "                   parentheses\n",
+      "  - reads a capture from the standard input. <from> and <to> themselves\n"
+      "  are never avoided. -- ends the options.\n");
 }
 
 std::string route_lines(const SectorStore& store, std::span<const std::uint16_t> route) {
@@ -35,5 +30,19 @@ std::string route_lines(const SectorStore& store, std::span<const std::uint16_t>
   text += std::to_string(warps);
   text += warps == 1 ? " warp from " : " warps from ";
   text += std::to_string(route.front()) + " to " + std::to_string(route.back()) + "\n";
+  return text;
+}
+
+std::string route_line(const SectorStore& store, std::span<const std::uint16_t> route) {
+  assert(!route.empty());
+  std::string text;
+  for (std::uint16_t number : route) {
+    if (!text.empty()) text += " > ";
+    bool known = store.find_sector(number) != nullptr;
+    if (!known) text += '(';
+    text += std::to_string(number);
+    if (!known) text += ')';
+  }
+  text += '\n';
   return text;
 }

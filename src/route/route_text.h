@@ -22,3 +22,9 @@ inline constexpr Companion ROUTE_PROGRAM = {"korvaxen-route", route_usage};
 // warps, e.g. "2 warps from 214 to 2". Each line ends with a line feed.
 // REQUIRES: `route` holds at least one sector.
 std::string route_lines(const SectorStore& store, std::span<const std::uint16_t> route);
+
+// The route as players paste it into the game, one line: the sectors'
+// numbers written plainly, joined by " > ", a sector without a record in
+// `store` (never displayed) in parentheses: "214 > 88 > 1500 > (9999)\n".
+// REQUIRES: as for route_lines.
+std::string route_line(const SectorStore& store, std::span<const std::uint16_t> route);

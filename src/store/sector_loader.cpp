@@ -229,7 +229,9 @@ void SectorLoader::finish() {
   if (finished_) return;
   finished_ = true;
   // One walk over the index in number order gives every warp its target and
-  // links the list as sort_sectors() would. The records lie in memory in no
+  // links the list in ascending order of number: the one place where the
+  // list is ordered, so a store is in that order whenever anyone but a
+  // loader sees it. The records lie in memory in no
   // such order, so the walk asks for them, and then for their first warps,
   // a few records ahead.
   const auto& index = storage_.index;

@@ -37,31 +37,6 @@ void SectorStore::free_all_sectors() {
 
 SectorNode* SectorStore::find_sector(std::uint16_t number) const { return storage_->index[number]; }
 
-void SectorStore::sort_sectors() {
-  // The index holds every listed record under its number, so walking it in
-  // number order links the list in one pass.
-  SectorNode* last = nullptr;
-  std::size_t size = 0;
-  for (SectorNode* node : storage_->index) {
-    if (node == nullptr) continue;
-    node->prev = last;
-    if (last != nullptr) {
-      last->next = node;
-    } else {
-      head_ = node;
-    }
-    last = node;
-    ++size;
-  }
-  if (last != nullptr) {
-    last->next = nullptr;
-  } else {
-    head_ = nullptr;
-  }
-  tail_ = last;
-  size_ = size;
-}
-
 // The list is in number order, not in memory order, so the walk asks ahead
 // for what it is about to reach: RECORDS_AHEAD records ahead for their
 // lines, and WARPS_AHEAD records ahead, where those lines have arrived, for

@@ -21,6 +21,7 @@
 
 #include "support/bytes_diff.h"
 #include "support/child_program.h"
+#include "support/sanitizers.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
@@ -50,7 +51,8 @@ constexpr gid_t SHARED_GROUP = 4545;   // one of the user's supplementary groups
 constexpr gid_t FOREIGN_GROUP = 4646;  // a group the user is not in
 
 // The user a row runs as: a bare id when the tests run as root, else the
-// tests' own user.
+// tests' own user. As a bare id its only supplementary group is
+// SHARED_GROUP.
 uid_t user_id() { return is_root() ? 4242 : geteuid(); }
 gid_t user_group() { return is_root() ? 4242 : getegid(); }
 
@@ -173,9 +175,6 @@ struct Row {
   // Fills the prepared folder and sets the names; may skip by GTEST_SKIP.
   std::function<void(Prepared&)> prepare;
   Outcome outcome;
-  // For REPLACED: the mode the file has afterwards, when not the old one's
-  // less set-ID (a new name).
-  mode_t mode_after = 0;
 };
 
 std::optional<std::string> needs_root() {
@@ -210,6 +209,15 @@ void flagged_file(Prepared& p, int flag) {
   p.undo = [path, flag] { set_flag(path, flag, false); };
 }
 
+// Gives the row's folder a default ACL (OTHER_USER may read and write what
+// is made in it), which a file made there inherits.
+void default_acl(Prepared& p) {
+  std::string acl = acl_for_other_user();
+  if (setxattr(p.folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system of " << p.folder << " takes no ACL";
+  }
+}
+
 void link_chain(Prepared& p, int links) {
   make_file(p.folder + "/target.report", user_id(), user_group(), 0644);
   std::string next = "target.report";
@@ -224,7 +232,7 @@ void link_chain(Prepared& p, int links) {
 
 const Row ROWS[] = {
     {"a new name", false, always,
-     [](Prepared& p) { p.name = p.examined = p.folder + "/new.report"; }, Outcome::REPLACED, 0644},
+     [](Prepared& p) { p.name = p.examined = p.folder + "/new.report"; }, Outcome::REPLACED},
     {"an own file of mode 0640", false, always,
      [](Prepared& p) { user_file(p, "own.report", 0640); }, Outcome::REPLACED},
     {"an own file with set-user-ID and set-group-ID, 6755", false, always,
@@ -261,6 +269,18 @@ const Row ROWS[] = {
        }
      },
      Outcome::IN_PLACE},
+    {"a folder with a default ACL, an own file", false, always,
+     [](Prepared& p) {
+       user_file(p, "own.report", 0640);
+       default_acl(p);
+     },
+     Outcome::REPLACED},
+    {"a folder with a default ACL, a new name", false, always,
+     [](Prepared& p) {
+       p.name = p.examined = p.folder + "/new.report";
+       default_acl(p);
+     },
+     Outcome::REPLACED},
     {"a file with an extended attribute", false, always,
      [](Prepared& p) {
        user_file(p, "xattr.report", 0644);
@@ -293,6 +313,16 @@ const Row ROWS[] = {
        shape_folder(p, user_id(), user_group(), 0555);
      },
      Outcome::IN_PLACE},
+    {"an immutable folder (EPERM), a writable file", false, needs_root,
+     [](Prepared& p) {
+       user_file(p, "kept.report", 0644);
+       if (!set_flag(p.folder, FS_IMMUTABLE_FL, true)) {
+         GTEST_SKIP() << "the file system of " << p.folder << " takes no attribute flags";
+       }
+       std::string folder = p.folder;
+       p.undo = [folder] { set_flag(folder, FS_IMMUTABLE_FL, false); };
+     },
+     Outcome::IN_PLACE},
     {"a read-only folder, a new name", false, always,
      [](Prepared& p) {
        p.name = p.examined = p.folder + "/new.report";
@@ -323,7 +353,7 @@ const Row ROWS[] = {
        p.name = p.folder + "/link.report";
        p.examined = p.folder + "/target.report";
      },
-     Outcome::REPLACED, 0644},
+     Outcome::REPLACED},
     {"a name of NAME_MAX bytes", false, always,
      [](Prepared& p) { user_file(p, std::string(NAME_MAX, 'n'), 0644); }, Outcome::REPLACED},
     {"a name of NAME_MAX + 1 bytes", false, always,
@@ -364,6 +394,25 @@ const Row ROWS[] = {
      Outcome::IN_PLACE},
 };
 
+// What a plain create of `path` (mode 0666, umask 022) by `as_user` gives:
+// the mode and the attributes that a new name must end with.
+FileState plain_create(const std::string& path, bool as_user) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    umask(022);
+    if (as_user) become(user_id(), user_group(), {SHARED_GROUP});
+    int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    _exit(made >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(describe_wait_status(status), "exited with 0") << "cannot create " << path;
+  FileState state = state_of(path);
+  unlink(path.c_str());
+  return state;
+}
+
 // A failing row shows its title, not its bytes.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.title; }
 
@@ -398,16 +447,23 @@ TEST_P(ReportFileRuleTest, TheRenameHappensOnlyWhereItKeepsWhatTheFileWas) {
   FileState before = state_of(p.examined);
   std::vector<std::string> names_before = listing(p.folder);
   bool as_user = !row.as_root && is_root();
+  // The user may not reach the build folder.
+  TempDir bin;
+  std::string program = as_user ? reachable_copy(KORVAXEN_BINARY, bin) : KORVAXEN_BINARY;
   ChildProgram run(
-      KORVAXEN_BINARY, {capture, p.name},
+      program, {capture, p.name},
       [as_user] {
         umask(022);
-        if (as_user) become(user_id(), user_group(), {user_group(), SHARED_GROUP});
+        if (as_user) become(user_id(), user_group(), {SHARED_GROUP});
       },
       p.folder);
   int status = run.wait();
   FileState after = state_of(p.examined);
   std::vector<std::string> names_after = listing(p.folder);
+  FileState plain;
+  if (!before.exists && row.outcome == Outcome::REPLACED) {
+    plain = plain_create(p.folder + "/plain.reference", as_user);
+  }
   if (p.undo) p.undo();
   chmod(p.folder.c_str(), 0755);  // for the folder's removal
 
@@ -421,11 +477,13 @@ TEST_P(ReportFileRuleTest, TheRenameHappensOnlyWhereItKeepsWhatTheFileWas) {
         EXPECT_EQ(after.owner, before.owner);
         EXPECT_EQ(after.group, before.group);
         EXPECT_EQ(after.mode, before.mode & 01777) << std::oct << after.mode;
+        EXPECT_TRUE(after.attributes.empty());
       } else {
+        // What the folder gives any new file: the umask, or its default ACL.
         EXPECT_EQ(after.owner, as_user ? user_id() : geteuid());
-        EXPECT_EQ(after.mode, row.mode_after) << std::oct << after.mode;
+        EXPECT_EQ(after.mode, plain.mode) << std::oct << after.mode;
+        EXPECT_EQ(after.attributes, plain.attributes);
       }
-      EXPECT_TRUE(after.attributes.empty());
       break;
     case Outcome::IN_PLACE:
       EXPECT_EQ(describe_wait_status(status), "exited with 0") << run.output();
@@ -482,19 +540,14 @@ std::string ring_capture(int sectors) {
   return capture;
 }
 
-// The signals that a run ends on as they would end it, whatever the
-// process that started the tests ignores (a background job ignores SIGINT
-// and SIGQUIT), with no core file.
-void default_signals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) std::signal(signal, SIG_DFL);
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-}
-
 // A file system without a free inode: no new file can be made, so the
 // capture named as its own report (also under a name of NAME_MAX bytes) is
 // not opened at all and stays untouched. One with an inode but too little
-// room: the report fails as a write, and the capture stays untouched.
+// room: the report fails as a write, and the capture stays untouched; the
+// same in a folder with a default ACL, whose new file inherits an ACL that
+// the capture lacks (it is taken off, and the report still goes nowhere but
+// the new file), and for a capture with another hard link (rewritten in
+// place, so held first in a new file, which runs out of room).
 TEST(ReportFileTest, AFullFileSystemLeavesTheCaptureNamedAsItsOwnReportUntouched) {
   if (!is_root()) GTEST_SKIP() << "mounting a file system needs root";
   TempDir dir;
@@ -503,27 +556,44 @@ TEST(ReportFileTest, AFullFileSystemLeavesTheCaptureNamedAsItsOwnReportUntouched
     const char* options;
     std::vector<std::string> names;
     std::string (*message)(const std::string&);
+    bool default_acl = false;
+    bool hard_linked = false;  // so written in place, held first in a new file beside it
   } cases[] = {
       // The root folder and the two captures take the three inodes.
       {"size=1m,nr_inodes=3", {"game.cap", std::string(NAME_MAX, 'g')}, cannot_open},
       // The capture takes 40,000 bytes of 64 KiB; its report would take 200,000.
       {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write},
+      {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write, true},
+      {"size=64k,nr_inodes=8", {"game.cap"}, cannot_write, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options);
+    SCOPED_TRACE(std::string(c.options) + (c.default_acl ? ", a default ACL" : "") +
+                 (c.hard_linked ? ", hard-linked" : ""));
     std::string mounted = dir.path("mounted");
     ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
     if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, c.options) != 0) {
       GTEST_SKIP() << "this system lets no tmpfs be mounted";
     }
     for (const std::string& name : c.names) write_file(mounted + "/" + name, capture_bytes);
+    if (c.hard_linked) fs::create_hard_link(mounted + "/game.cap", mounted + "/link.cap");
+    if (c.default_acl) {
+      std::string acl = acl_for_other_user();
+      if (setxattr(mounted.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+        umount(mounted.c_str());
+        GTEST_SKIP() << "this system's tmpfs takes no ACL";
+      }
+    }
     std::vector<std::string> names_before = listing(mounted);
     for (const std::string& name : c.names) {
       std::string path = mounted + "/" + name;
+      FileState before = state_of(path);
       ProcessResult result = run_korvaxen_binary({path, path});
       EXPECT_EQ(result.status, 3);
       EXPECT_TRUE(same_bytes(c.message(path), result.output));
-      EXPECT_TRUE(same_bytes(capture_bytes, read_file(path)));
+      FileState after = state_of(path);
+      EXPECT_TRUE(same_bytes(capture_bytes, after.bytes));
+      EXPECT_EQ(after.inode, before.inode);
+      EXPECT_EQ(after.attributes, before.attributes);
     }
     EXPECT_EQ(listing(mounted), names_before);
     EXPECT_EQ(umount(mounted.c_str()), 0);
@@ -531,53 +601,294 @@ TEST(ReportFileTest, AFullFileSystemLeavesTheCaptureNamedAsItsOwnReportUntouched
   }
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments while the report
-// replaces the capture: the run ends by that signal, the capture is whole
-// and no other file is left. (A signal that comes after the rename finds
-// the complete report in place.)
-TEST(ReportFileTest, ASignalDuringTheReportLeavesTheOldFileWholeAndNothingElse) {
+// A capture that is a file mounted from a small tmpfs (as a container's
+// volume is), named as its own report: the report is written whole beside
+// it, the rename fails (EBUSY), and the copy in place would not fit in the
+// tmpfs: "Cannot write output file", the capture untouched, nothing left.
+TEST(ReportFileTest, ABindMountedCaptureOnAFullFileSystemIsNotCut) {
+  if (!is_root()) GTEST_SKIP() << "mounting a file system needs root";
   TempDir dir;
-  std::string capture = ring_capture(40000);
-  // The complete report's size, to tell it from a cut one.
-  write_file(dir.path("reference.cap"), capture);
-  ASSERT_EQ(run_korvaxen_binary({dir.path("reference.cap"), dir.path("reference.cap")}).status, 0);
-  std::uintmax_t report_size = fs::file_size(dir.path("reference.cap"));
-  fs::remove(dir.path("reference.cap"));
+  std::string capture_bytes = ring_capture(1000).substr(0, 40000);
+  std::string small = dir.path("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k,nr_inodes=8") != 0) {
+    GTEST_SKIP() << "this system lets no tmpfs be mounted";
+  }
+  write_file(small + "/volume.cap", capture_bytes);
   std::string folder = dir.path("folder");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string path = folder + "/game.cap";
-  std::mt19937 random(std::random_device{}());
-  int stopped_during_report = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    for (int moment = 0; moment < 2; ++moment) {
-      SCOPED_TRACE(strsignal(signal));
-      write_file(path, capture);
-      ChildProgram run(KORVAXEN_BINARY, {path, path}, default_signals);
-      // The new file appears when the report begins.
-      bool begun = false;
-      for (int wait = 0; wait < 20000 && !begun; ++wait) {
-        for (const std::string& name : listing(folder)) begun = begun || name != "game.cap";
-        if (!begun) usleep(500);
-      }
-      std::uniform_int_distribution<int> delay(0, 60000);
-      usleep(static_cast<useconds_t>(delay(random)));
-      ASSERT_EQ(kill(run.pid(), signal), 0);
-      int status = run.wait();
-      std::string after = read_file(path);
-      if (WIFSIGNALED(status)) {
-        EXPECT_EQ(WTERMSIG(status), signal) << describe_wait_status(status);
-        bool whole = after == capture;
-        EXPECT_TRUE(whole || after.size() == report_size)
-            << "neither the capture nor the report: " << after.size() << " bytes";
-        stopped_during_report += whole ? 1 : 0;
-      } else {
-        EXPECT_EQ(describe_wait_status(status), "exited with 0");
-        EXPECT_EQ(after.size(), report_size) << "not the complete report";
-      }
-      EXPECT_EQ(listing(folder), std::vector<std::string>{"game.cap"});
+  write_file(path, "");
+  bool bound = mount((small + "/volume.cap").c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  ProcessResult result;
+  if (bound) result = run_korvaxen_binary({path, path});
+  std::string after = read_file(small + "/volume.cap");
+  std::vector<std::string> names = listing(folder);
+  if (bound) umount(path.c_str());
+  umount(small.c_str());
+  if (!bound) GTEST_SKIP() << "this system lets no file be mounted on another";
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(same_bytes(cannot_write(path), result.output));
+  EXPECT_TRUE(same_bytes(capture_bytes, after));
+  EXPECT_EQ(names, std::vector<std::string>{"game.cap"});
+}
+
+// A name that leads to one of the run's own descriptors is written to that
+// descriptor as it stands: a standard output appended to (`>>log`) keeps
+// what the log held, by every such name; a pipe gets the whole report.
+TEST(ReportFileTest, ANameOfAnOpenDescriptorWritesToItAsItStands) {
+  std::string report = read_file(SAMPLE_REPORT);
+  TempDir dir;
+  std::string log = dir.path("log.txt");
+  const char* names[] = {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stderr"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    write_file(log, "what the log held\n");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int appended = open(log.c_str(), O_WRONLY | O_APPEND);
+      int target = std::string(name) == "/dev/stderr" ? STDERR_FILENO : STDOUT_FILENO;
+      if (appended < 0 || dup2(appended, target) < 0) _exit(125);
+      execl(KORVAXEN_BINARY, KORVAXEN_BINARY, SAMPLE.c_str(), name, static_cast<char*>(nullptr));
+      _exit(126);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(describe_wait_status(status), "exited with 0");
+    EXPECT_TRUE(same_bytes("what the log held\n" + report, read_file(log)));
+    EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{"log.txt"});
   }
-  EXPECT_GT(stopped_during_report, 0) << "no signal came during a report";
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(125);
+    close(ends[0]);
+    execl(KORVAXEN_BINARY, KORVAXEN_BINARY, SAMPLE.c_str(), "/dev/stdout",
+          static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  close(ends[1]);
+  std::string piped;
+  char buffer[4096];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    piped.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(describe_wait_status(status), "exited with 0");
+  EXPECT_TRUE(same_bytes(report, piped));
+  // A descriptor that is closed, or open for reading only, is no place for
+  // a report.
+  // (4294967297 is 1 more than what 32 bits hold.)
+  for (const char* name : {"/dev/fd/9", "/dev/stdin", "/dev/fd/4294967297"}) {
+    ProcessResult result = run_korvaxen_binary({SAMPLE, name});
+    EXPECT_EQ(result.status, 3) << name;
+    EXPECT_TRUE(same_bytes(cannot_open(name), result.output)) << name;
+  }
+}
+
+// The signals that a run must end by, as a test sends them.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGABRT, SIGRTMIN, SIGRTMAX};
+  // The sanitizers' runtimes take the faults for their own reports.
+  if (!SANITIZED) signals.insert(signals.end(), {SIGSEGV, SIGBUS});
+  return signals;
+}
+
+// Every signal at its default action, whatever the process that started
+// the tests ignores (a background job ignores SIGINT and SIGQUIT), no core
+// file, and `ignored` ignored, as nohup ignores SIGHUP.
+void default_signals(int ignored = 0) {
+  for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+  if (ignored != 0) std::signal(ignored, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// Waits until `ready` holds: what the run `pid` does, looked at again and
+// again, never a time. False as soon as the run has ended without it (and,
+// for a run that hangs, after a minute's worth of looks at the least).
+bool wait_for(pid_t pid, const std::function<bool()>& ready) {
+  for (long look = 0; look < 1000000; ++look) {
+    if (ready()) return true;
+    if (has_ended(pid)) return ready();
+    usleep(50);
+  }
+  return false;
+}
+
+// The state letters of every thread of `pid` (R, S, T, Z...), as /proc
+// tells them; empty once it has gone.
+std::string thread_states(pid_t pid) {
+  std::string states;
+  std::error_code error;
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  // Threads end while they are looked at: no step may raise.
+  for (auto task = fs::directory_iterator(tasks, error); task != fs::directory_iterator();
+       task.increment(error)) {
+    std::string stat = read_proc_file(task->path().string() + "/stat");
+    std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size()) states += stat[end + 2];
+  }
+  return states;
+}
+
+// Stops `pid` with SIGSTOP and waits until every thread of it is stopped.
+// False when it ended first.
+bool stop(pid_t pid) {
+  if (kill(pid, SIGSTOP) != 0) return false;
+  std::string states;
+  wait_for(pid, [&] {
+    states = thread_states(pid);
+    return states.find_first_not_of("tT") == std::string::npos ||
+           states.find_first_of("ZX") != std::string::npos;
+  });
+  return !states.empty() && states.find_first_not_of("tT") == std::string::npos;
+}
+
+// True while `signal` is pending for the process `pid` (sent, not yet
+// taken), as /proc tells it.
+bool pending(pid_t pid, int signal) {
+  std::string status = read_proc_file("/proc/" + std::to_string(pid) + "/status");
+  for (const char* field : {"\nShdPnd:", "\nSigPnd:"}) {
+    std::size_t at = status.find(field);
+    if (at == std::string::npos) continue;
+    unsigned long long mask = std::strtoull(status.c_str() + at + std::strlen(field), nullptr, 16);
+    if ((mask >> (signal - 1)) & 1) return true;
+  }
+  return false;
+}
+
+// The `.korvaxen-` files in `folder`.
+std::vector<std::string> new_files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : listing(folder)) {
+    if (name.starts_with(".korvaxen-")) names.push_back(name);
+  }
+  return names;
+}
+
+std::uintmax_t size_of(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<std::uintmax_t>(status.st_size) : 0;
+}
+
+// A capture whose report (some 60 MB) takes a while to write, and the size
+// of that report.
+struct LongReport {
+  std::string capture = ring_capture(40000);
+  std::uintmax_t report_size = 0;
+  LongReport() {
+    TempDir dir;
+    write_file(dir.path("reference.cap"), capture);
+    EXPECT_EQ(run_korvaxen_binary({dir.path("reference.cap"), dir.path("reference.cap")}).status,
+              0);
+    report_size = size_of(dir.path("reference.cap"));
+  }
+};
+
+const LongReport& long_report() {
+  static const LongReport report;
+  return report;
+}
+
+// Every signal that ends a run by default, sent while the report replaces
+// the capture (the run stopped once its new file exists, then let go): the
+// run ends by that signal, the capture is whole and nothing else is left.
+// The same with SIGHUP ignored when the run began, as under nohup: the run
+// completes.
+TEST(ReportFileTest, EverySignalThatEndsARunLeavesTheOldFileWholeAndNothingElse) {
+  const LongReport& report = long_report();
+  TempDir dir;
+  std::string folder = dir.path("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string path = folder + "/game.cap";
+  std::vector<int> signals = ending_signals();
+  signals.push_back(0);  // SIGHUP, ignored
+  for (int signal : signals) {
+    int sent = signal == 0 ? SIGHUP : signal;
+    SCOPED_TRACE(std::string(strsignal(sent)) + (signal == 0 ? ", ignored at start" : ""));
+    write_file(path, report.capture);
+    ChildProgram run(KORVAXEN_BINARY, {path, path},
+                     [signal] { default_signals(signal == 0 ? SIGHUP : 0); });
+    ASSERT_TRUE(wait_for(run.pid(), [&] { return !new_files_in(folder).empty(); }))
+        << "no new file";
+    // Stopped with its new file there: the report is not in place yet. (A
+    // run that ended before the stop came completed.)
+    bool during = stop(run.pid()) && !new_files_in(folder).empty();
+    kill(run.pid(), sent);
+    kill(run.pid(), SIGCONT);
+    int status = run.wait();
+    std::string after = read_file(path);
+    if (signal == 0 || !during) {
+      EXPECT_EQ(describe_wait_status(status), "exited with 0");
+      EXPECT_EQ(after.size(), report.report_size) << "not the complete report";
+    } else {
+      EXPECT_EQ(describe_wait_status(status), describe_wait_status(sent));
+      EXPECT_TRUE(after == report.capture) << "not the capture: " << after.size() << " bytes";
+    }
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"game.cap"});
+  }
+}
+
+// A capture with another hard link, named as its own report, is rewritten
+// in place: the report is written whole into a new file first, then copied
+// in. Two signals during the copy (the second once the first has been
+// taken) wait for it: the capture holds the whole report, nothing else is
+// left, and the run ends by the signal. So do two of a fault's signals that
+// a process sends (only the processor's own faults cannot wait). (A copy
+// that ended before the second signal ends the run by it all the same.)
+TEST(ReportFileTest, TwoSignalsDuringACopyInPlaceWaitForTheWholeReport) {
+  const LongReport& report = long_report();
+  TempDir dir;
+  std::string folder = dir.path("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string path = folder + "/game.cap";
+  std::vector<int> signals = {SIGTERM};
+  // The sanitizers' runtimes take the faults for their own reports.
+  if (!SANITIZED) signals.push_back(SIGSEGV);
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    int mid_copy = 0;
+    for (int round = 0; round < 5 && mid_copy == 0; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      write_file(path, report.capture);
+      std::filesystem::create_hard_link(path, folder + "/link.cap");
+      ChildProgram run(KORVAXEN_BINARY, {path, path}, [] { default_signals(); });
+      // The copy has begun when the capture is emptied or changes size.
+      std::uintmax_t before = report.capture.size();
+      ASSERT_TRUE(wait_for(run.pid(), [&] { return size_of(path) != before; }))
+          << "the capture never changed";
+      // A run that ends before a stop comes has copied the whole report.
+      bool stopped = stop(run.pid());
+      if (stopped) {
+        kill(run.pid(), signal);
+        kill(run.pid(), SIGCONT);
+        // The first is taken before the second is sent.
+        ASSERT_TRUE(wait_for(run.pid(), [&] { return !pending(run.pid(), signal); }));
+        if (stop(run.pid())) {
+          if (size_of(path) < report.report_size && !new_files_in(folder).empty()) ++mid_copy;
+          kill(run.pid(), signal);
+          kill(run.pid(), SIGCONT);
+        }
+      }
+      EXPECT_EQ(describe_wait_status(run.wait()), describe_wait_status(stopped ? signal : 0));
+      EXPECT_EQ(size_of(path), report.report_size) << "not the whole report";
+      EXPECT_EQ(read_file(path), read_file(folder + "/link.cap"));
+      EXPECT_EQ(listing(folder), (std::vector<std::string>{"game.cap", "link.cap"}));
+      std::filesystem::remove(folder + "/link.cap");
+    }
+    EXPECT_GT(mid_copy, 0) << "no second signal came during a copy";
+  }
 }
 
 // Under a file size limit the report fails as a write does (SIGXFSZ is

@@ -174,9 +174,10 @@ TEST(CommandLineTest, FailuresPrintOneMessageAndExitWithThree) {
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// A report, and the usage text, that a full console cannot take: status 3.
 TEST(CommandLineTest, AFullConsoleIsAWriteFailure) {
-  ProcessResult result = run_korvaxen_binary({SAMPLE}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(run_korvaxen_binary({SAMPLE}, "/dev/full").status, 3);
+  EXPECT_EQ(run_korvaxen_binary({}, "/dev/full").status, 3) << "the usage text";
 }
 
 // Names are bytes to the program: blanks survive the command line, a byte

@@ -82,6 +82,10 @@ TEST(CommandLineTest, OptionsAndOperandsInAnyOrderUntilTheDoubleDash) {
       // A word that begins with one hyphen and a digit, or is one hyphen,
       // is an operand.
       {{"-1", "-"}, {0, "avoid \npairs \noperands [-1][-]\n", ""}},
+      // A word that begins with a slash is an operand on every system: a
+      // path, never an option written the Windows way.
+      {{"/safe", "/avoid", "5", "/tmp/a.cap"},
+       {0, "avoid \npairs \noperands [/safe][/avoid][5][/tmp/a.cap]\n", ""}},
       {{"a", "--", "--safe", "--help", "-x", "--"},
        {0, "avoid \npairs \noperands [a][--safe][--help][-x][--]\n", ""}},
       {{"--", "--"}, {0, "avoid \npairs \noperands [--]\n", ""}},
@@ -131,6 +135,13 @@ TEST(CommandLineTest, MistakesInTheOptionsGoWithTheUsageToTheMessages) {
       {{"--pair", "1"}, "option --pair needs 2 values."},
       {{"--pair=1"}, "option --pair needs 2 values."},
       {{"--pair", "1", "2", "--pair", "3"}, "option --pair needs 2 values."},
+      // A value given with `=` is one of the option's values, and an
+      // option is never another's value.
+      {{"--pair=1", "2", "--avoid"}, "option --avoid needs a value."},
+      {{"--avoid=3", "a", "--avoid"}, "option --avoid needs a value."},
+      {{"--pair=1", "--avoid"}, "option --pair needs 2 values."},
+      {{"--avoid=1", "--pair", "2", "--avoid"}, "option --pair needs 2 values."},
+      {{"--avoid=3", "--pair", "1", "--safe"}, "option --pair needs 2 values."},
       {{"--safe=yes"}, "option --safe takes no value."},
       {{"--help=no"}, "option --help takes no value."},
       // Only an option declared to repeat may be given twice, and the
@@ -169,13 +180,25 @@ TEST(CommandLineTest, TheBodysFailuresBecomeTheirMessages) {
     std::function<void()> fail;
     CommandRun run;
   };
+  write_file(dir.path("c.cap"), "Sector: 30\n\n");
   const FailureCase cases[] = {
       {[] { throw UsageError("<a> is wrong."); },
        {STATUS_USAGE_ERROR, "", mistake("<a> is wrong.")}},
-      {[&] { load_store(missing); },
+      {[&] { load_store(std::vector{missing}); },
        {STATUS_FAILED, "", "\n\nError - Cannot open file \"" + missing + "\"!\n\n"}},
-      {[&] { load_store(dir.path("")); },
+      {[&] { load_store(std::vector{dir.path("")}); },
        {STATUS_FAILED, "", "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"}},
+      // The first capture that fails is the one named; "-" twice is
+      // found before any is read.
+      {[&] {
+         load_store(std::vector{dir.path("c.cap"), missing, dir.path("")});
+       },
+       {STATUS_FAILED, "", "\n\nError - Cannot open file \"" + missing + "\"!\n\n"}},
+      {[&] {
+         load_store(std::vector<std::string>{"-", missing, "-"});
+       },
+       {STATUS_USAGE_ERROR, "",
+        mistake("\"-\" is named more than once: the standard input can be read once only.")}},
       {[] { throw std::bad_alloc(); }, {STATUS_FAILED, "", "\nOut of memory\n"}},
   };
   for (const FailureCase& c : cases) {
@@ -190,20 +213,17 @@ TEST(CommandLineTest, TheBodysFailuresBecomeTheirMessages) {
   }
 }
 
-TEST(CommandLineTest, AStoreIsLoadedSorted) {
+TEST(CommandLineTest, AStoreIsLoadedSortedFromEveryCapture) {
   TempDir dir;
   write_file(dir.path("c.cap"), "Sector: 30\n\nSector: 7\n\nSector: 12\n\n");
-  SectorStore store = load_store(dir.path("c.cap"));
+  write_file(dir.path("d.cap"), "Sector: 9\n\nSector: 7\nWarps lead to: 9\n\n");
+  SectorStore store = load_store(std::vector{dir.path("c.cap"), dir.path("d.cap")});
   std::vector<std::uint16_t> numbers;
   for (const SectorNode& sector : store.sectors()) numbers.push_back(sector.number);
-  EXPECT_EQ(numbers, (std::vector<std::uint16_t>{7, 12, 30}));
-}
-
-TEST(CommandLineTest, OutputFileMessagesAreKorvaxens) {
-  EXPECT_EQ(output_file_message("open", "m.svg"),
-            "\n\nERROR - Cannot open output file \"m.svg\"!\n\n");
-  EXPECT_EQ(output_file_message("write", "con"),
-            "\n\nERROR - Cannot write output file \"con\"!\n\n");
+  EXPECT_EQ(numbers, (std::vector<std::uint16_t>{7, 9, 12, 30}));
+  // The later display of 7 is the one kept.
+  ASSERT_NE(store.find_sector(7)->warps_head, nullptr);
+  EXPECT_EQ(store.find_sector(7)->warps_head->target, store.find_sector(9));
 }
 
 }  // namespace

@@ -55,10 +55,12 @@ TEST(OperandsTest, ListsAreNumbersJoinedByCommas) {
 TEST(OperandsTest, TheCountNamesWhatIsNeeded) {
   const std::vector<std::string> two = {"a", "b"};
   EXPECT_EQ(mistake_of([&] { require_operands(two, 2, "a capture and a map"); }), "");
+  // More captures may come before the rest.
+  EXPECT_EQ(mistake_of([&] { require_operands(two, 1, "a capture"); }), "");
   EXPECT_EQ(mistake_of([&] { require_operands(two, 3, "a capture and two sector numbers"); }),
-            "3 arguments are needed, a capture and two sector numbers; 2 given.");
+            "at least 3 arguments are needed, a capture and two sector numbers; 2 given.");
   EXPECT_EQ(mistake_of([&] { require_operands({}, 2, "a capture and a map"); }),
-            "2 arguments are needed, a capture and a map; 0 given.");
+            "at least 2 arguments are needed, a capture and a map; 0 given.");
 }
 
 TEST(OperandsTest, LowerCaseInAsciiOnly) {

@@ -1,6 +1,6 @@
-// korvaxen-find run as a real process over tests/data/find.cap: the three
-// questions, with and without sectors to avoid, their messages, the stream
-// each goes to, and the exit statuses.
+// korvaxen-find's command in-process over tests/data/find.cap: the three
+// questions, with and without sectors to avoid, their messages, whether each
+// is a result or a message, and the exit statuses.
 #include "find/find_command.h"
 
 #include <gtest/gtest.h>
@@ -10,37 +10,18 @@
 
 #include "find_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string FIND = std::string(KORVAXEN_TEST_DATA) + "/find.cap";
 
-struct FindCase {
-  std::vector<std::string> args;  // "@" stands for the capture
-  int status;
-  std::string output;  // on the standard output
-  std::string errors;  // on the standard error
-};
-
-ProcessResult run_find_binary(const std::vector<std::string>& args,
-                              const std::string& stdout_path = "") {
-  return run_binary(KORVAXEN_FIND_BINARY, args, stdout_path);
-}
-
 std::string usage_after(const std::string& mistake) {
   return "korvaxen-find: " + mistake + "\n\n" + find_usage();
 }
 
-void expect_runs(const std::vector<FindCase>& cases) {
-  for (const FindCase& c : cases) {
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "@" ? FIND : arg);
-    ProcessResult result = run_find_binary(args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(result.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, result.output)) << words;
-    EXPECT_TRUE(same_bytes(c.errors, result.errors)) << words;
-  }
+void expect_runs(const std::vector<CommandCase>& cases) {
+  expect_command_runs(find_command, "korvaxen-find", FIND, cases);
 }
 
 // The lines of the capture's ports and pairs, as found from sector 1.
@@ -166,30 +147,26 @@ TEST(FindTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
   const std::string few =
       "at least 3 arguments are needed, a capture, a question and a sector number; ";
   const std::string port =
-      "4 arguments are needed, a capture, port, its trade letters and a sector number; ";
+      "port needs 2 arguments after it, its trade letters and a sector number; ";
+  const std::string questions =
+      "\", which is not port, pairs, unexplored, deadends, bubbles or backdoors.";
   const std::string not_letters = "\", which is not three letters, each B, S or x.";
   expect_runs({
       {{}, 2, "", usage_after(few + "0 given.")},
       {{"@"}, 2, "", usage_after(few + "1 given.")},
       {{"@", "--safe", "--avoid", "5"}, 2, "", usage_after(few + "1 given.")},
-      {{"@", "ports", "1"},
-       2,
-       "",
-       usage_after("<question> is \"ports\", which is not port, pairs or unexplored.")},
-      {{"@", "Pairs", "1"},
-       2,
-       "",
-       usage_after("<question> is \"Pairs\", which is not port, pairs or unexplored.")},
-      {{"@", "port", "1"}, 2, "", usage_after(port + "3 given.")},
-      {{"@", "port", "xxB", "1", "2"}, 2, "", usage_after(port + "5 given.")},
+      {{"@", "ports", "1"}, 2, "", usage_after("<question> is \"ports" + questions)},
+      {{"@", "Pairs", "1"}, 2, "", usage_after("<question> is \"Pairs" + questions)},
+      {{"@", "port", "1"}, 2, "", usage_after(port + "1 given.")},
+      {{"@", "port", "xxB", "1", "2"}, 2, "", usage_after(port + "3 given.")},
       {{"@", "pairs"},
        2,
        "",
-       usage_after("3 arguments are needed, a capture, pairs and a sector number; 2 given.")},
+       usage_after("pairs needs 1 argument after it, a sector number; 0 given.")},
       {{"@", "unexplored", "1", "2"},
        2,
        "",
-       usage_after("3 arguments are needed, a capture, unexplored and a sector number; 4 given.")},
+       usage_after("unexplored needs 1 argument after it, a sector number; 2 given.")},
       {{"@", "port", "xxBB", "1"}, 2, "", usage_after("<letters> is \"xxBB" + not_letters)},
       {{"@", "port", "xyB", "1"}, 2, "", usage_after("<letters> is \"xyB" + not_letters)},
       {{"@", "port", "", "1"}, 2, "", usage_after("<letters> is \"" + not_letters)},
@@ -231,15 +208,15 @@ TEST(FindTest, FailuresAreKorvaxensMessages) {
        "",
        "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"},
   });
+}
 
-  // Results that cannot be written: the status tells, and the standard error
-  // says where the output went. A message alone is written as usual.
-  ProcessResult result = run_find_binary({FIND, "port", "xxx", "1"}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", result.errors));
-  result = run_find_binary({FIND, "pairs", "10"}, "/dev/full");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(same_bytes("No known trade pair is within reach of sector 10.\n", result.errors));
+// The last sector number is a sector like any other: a warp to 65535 that
+// no display shows is unexplored.
+TEST(FindTest, AWarpToTheLastSectorIsFoundUnexplored) {
+  TempDir dir;
+  write_file(dir.path("edge.cap"), "Sector: 1\r\nWarps lead to: 65535\r\n\r\n");
+  expect_command_runs(find_command, "korvaxen-find", dir.path("edge.cap"),
+                      {{{"@", "unexplored", "1"}, 0, "    1  65535  unexplored\n", ""}});
 }
 
 }  // namespace

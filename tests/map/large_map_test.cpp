@@ -10,6 +10,7 @@
 
 #include "map_captures.h"
 #include "map_layout.h"
+#include "map_render.h"
 #include "map_style.h"
 #include "support/bytes_diff.h"
 
@@ -36,6 +37,7 @@ std::vector<Centre> circle_centres(std::string_view svg) {
 }
 
 TEST(LargeMapTest, ALargeMapsCirclesKeepTheSpacingTheyWereSpreadTo) {
+  if (!can_draw_pictures()) GTEST_SKIP() << "this build draws no pictures";
   TempDir dir;
   // Just above the size that neato lays out.
   write_file(dir.path("large.cap"), ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));

@@ -166,6 +166,29 @@ TEST(JoinedSectorsTest, OnlyALineToAnotherSectorJoins) {
   EXPECT_EQ(joined_sectors(graph), (std::vector<bool>{true, true, false, true, false, true}));
 }
 
+// Breadth first along the lines, each sector's in the graph's order (both
+// ends of a line count), piece after piece; the lone sectors left out.
+TEST(PlacingOrderTest, SectorsFollowTheirLinesPieceByPiece) {
+  MapGraph graph;
+  for (std::uint16_t number : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    MapSector sector;
+    sector.number = number;
+    sector.known = true;
+    graph.sectors.push_back(sector);
+  }
+  auto edge = [](std::uint16_t from, std::uint16_t to) {
+    MapEdge line;
+    line.from = from;
+    line.to = to;
+    return line;
+  };
+  // 1 - 6 - 5, 1 - 3, 5 - 8; apart, 4 - 2; 7 alone with a loop.
+  graph.edges = {edge(1, 6), edge(6, 5), edge(1, 3), edge(7, 7), edge(4, 2), edge(5, 8)};
+  std::vector<bool> joined = joined_sectors(graph);
+  // As indices: sector N is at N - 1.
+  EXPECT_EQ(placing_order(graph, joined), (std::vector<std::size_t>{0, 5, 2, 4, 7, 1, 3}));
+}
+
 // The box of `centres`: left, bottom, right, top.
 std::array<double, 4> box_of(const std::vector<MapPoint>& centres) {
   std::array<double, 4> box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
@@ -222,8 +245,8 @@ TEST(BitmapSizeTest, ABitmapsLinesStayWithinTheirPixels) {
   // for the circles' room.
   double room = SECTOR_SPACING / 72;
   // 60000 sectors 1 point apart, each with a line of 30000 points: 1.8e9
-  // points of lines, 2.4e9 pixels at natural size, nearly ten times the
-  // pixels allowed.
+  // points of lines, 2.4e9 pixels at natural size, sixteen times the pixels
+  // allowed.
   double scaled = (59999 + SECTOR_SPACING) / 72 * BITMAP_LINE_PIXELS / 2.4e9;
   Case cases[] = {
       // 9 lines of an inch and one of 9 inches back.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes_diff.h"
@@ -21,11 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
-#include <thread>
 
 #include "map_captures.h"
 #include "map_style.h"
@@ -60,12 +60,12 @@ struct Ended {
 // Runs korvaxen-map on `scene` writing `map`, its standard error a file of
 // the test's, after `limit` (run in the child, before the program).
 Ended run_map(const Scene& scene, const std::string& map, const std::function<void()>& limit,
-              const TempDir& scratch) {
+              const TempDir& scratch, const std::string& program = KORVAXEN_MAP_BINARY) {
   std::vector<std::string> args = scene.options;
   args.push_back(scene.capture);
   args.push_back(map);
   std::string errors = scratch.path("errors");
-  ChildProgram run(KORVAXEN_MAP_BINARY, args, [&] {
+  ChildProgram run(program, args, [&] {
     int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
     // What the test's runner left open would count against a limit of
@@ -156,9 +156,14 @@ std::function<void()> limit_of(int resource, rlim_t value) {
 
 // A small map that neato lays out, and a large one that sfdp places, in
 // `format`.
+// The captures are in `data`, which a test may open to another user: the
+// sample's own folder may lie under a home folder of mode 0700.
 std::vector<Scene> scenes(const TempDir& data, const std::string& format) {
+  write_file(data.path("sample.cap"), read_file(SAMPLE));
   write_file(data.path("ring.cap"), ring_capture(static_cast<int>(LARGE_MAP_SECTORS) + 100));
-  return {{{"--around", "88"}, SAMPLE, format}, {{}, data.path("ring.cap"), format}};
+  for (const char* name : {"sample.cap", "ring.cap"}) chmod(data.path(name).c_str(), 0644);
+  return {{{"--around", "88"}, data.path("sample.cap"), format},
+          {{}, data.path("ring.cap"), format}};
 }
 
 std::string name_of(const Scene& scene) {
@@ -238,7 +243,10 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
     limits.push_back({std::to_string(n) + " processes", RLIMIT_NPROC, n});
   }
   bool root = geteuid() == 0;
-  for (const char* format : {"svg", "png", "dot"}) {
+  // The other user may not reach the build folder.
+  TempDir bin;
+  std::string reachable = root ? reachable_copy(KORVAXEN_MAP_BINARY, bin) : KORVAXEN_MAP_BINARY;
+  for (const char* format : {"svg", "png", "html", "dot"}) {
     for (const Scene& scene : scenes(data, format)) {
       std::string reference = reference_map(scene);
       std::string first_written;
@@ -251,7 +259,9 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
         write_file(map, OLD_MAP);
         TempDir scratch;
         std::function<void()> prepare = limit_of(limit.resource, limit.value);
+        std::string program = KORVAXEN_MAP_BINARY;
         if (limit.resource == RLIMIT_NPROC && root) {
+          program = reachable;
           // The other user writes the map and its messages.
           chmod(dir.path("").c_str(), 0777);
           chmod(map.c_str(), 0666);
@@ -263,7 +273,7 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
             limit();
           };
         }
-        Ended ended = run_map(scene, map, prepare, scratch);
+        Ended ended = run_map(scene, map, prepare, scratch, program);
         std::string what = name_of(scene) + " under " + limit.name;
         bool written = expect_map_or_message(ended, dir.path(""), map, reference, what);
         if (written && first_written.empty()) first_written = what;
@@ -286,8 +296,6 @@ TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
   std::string map = dir.path("map.svg");
   Ended open = run_map(scene, map, {}, dir);
   ASSERT_EQ(describe_wait_status(open.status), "exited with 0");
-  // A map that large takes long enough to tell its progress.
-  ASSERT_NE(open.errors.find("korvaxen-map: laying out"), std::string::npos) << open.errors;
   std::string reference = read_file(map);
   std::filesystem::remove(map);
   ChildProgram closed(KORVAXEN_MAP_BINARY, {scene.capture, map}, [] { close(STDERR_FILENO); });
@@ -297,44 +305,63 @@ TEST(MapLimitTest, WithTheStandardErrorClosedTheSvgIsWhole) {
   EXPECT_EQ(svg.find("korvaxen-map:"), std::string::npos);
 }
 
-// SIGINT while a large map is laid out or drawn: the process ends by it, an
-// old map is as it was, a hard-linked one too (which the map would be
-// written into in place), and nothing else is left in the folder.
+// The process ids of the children of `pid`, as /proc tells them.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc", error);
+       it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_proc_file(it->path().string() + "/stat");
+    std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    // After the name: the state, then the parent's id.
+    if (std::atol(stat.c_str() + end + 4) == pid) {
+      children.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+    }
+  }
+  return children;
+}
+
+// SIGINT while a large map, a picture or a page, is laid out: the process
+// ends by it, an old map is as it was, a hard-linked one too (which the map
+// would be written into in place), and nothing else is left in the folder.
+// The moment comes from
+// the run: once the drawing child exists, it is stopped (so that it is
+// surely mid-work whatever the machine's speed), the parent is signalled,
+// and the child is let go.
 TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
   TempDir data;
   write_file(data.path("ring.cap"), ring_capture(10000));
-  std::mt19937 random(std::random_device{}());
-  for (bool linked : {false, true}) {
+  for (auto [linked, ending] : {std::pair{false, "svg"}, std::pair{true, "svg"},
+                                std::pair{false, "html"}, std::pair{true, "html"}}) {
     for (int round = 0; round < 3; ++round) {
       TempDir dir;
-      std::string map = dir.path("map.svg");
+      std::string map = dir.path(std::string("map.") + ending);
       write_file(map, OLD_MAP);
-      if (linked) std::filesystem::create_hard_link(map, dir.path("link.svg"));
-      TempDir scratch;
-      std::string errors = scratch.path("errors");
-      write_file(errors, "");
-      ChildProgram run(KORVAXEN_MAP_BINARY, {data.path("ring.cap"), map}, [&] {
-        int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
-      });
-      // The first progress line says that the layout runs; the stop comes
-      // some time into it.
-      auto start = std::chrono::steady_clock::now();
-      while (read_file(errors).find("laying out") == std::string::npos &&
-             std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (linked) std::filesystem::create_hard_link(map, dir.path(std::string("link.") + ending));
+      ChildProgram run(KORVAXEN_MAP_BINARY, {data.path("ring.cap"), map},
+                       [] { std::signal(SIGINT, SIG_DFL); });
+      std::vector<pid_t> drawing;
+      // Until it exists, or the run has ended without one.
+      for (long look = 0; drawing.empty() && look < 100000 && !has_ended(run.pid()); ++look) {
+        drawing = children_of(run.pid());
+        if (drawing.empty()) usleep(50);
       }
-      std::this_thread::sleep_for(
-          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random)));
-      kill(run.pid(), SIGINT);
-      std::string what = std::string(linked ? "hard-linked, " : "") + "round " +
-                         std::to_string(round) + ": " + read_file(errors);
-      EXPECT_EQ(describe_wait_status(run.wait()),
+      ASSERT_EQ(drawing.size(), 1u) << "no drawing child";
+      kill(drawing[0], SIGSTOP);
+      ASSERT_EQ(kill(run.pid(), SIGINT), 0);
+      std::string what = std::string(ending) + (linked ? ", hard-linked" : "") + ", round " +
+                         std::to_string(round);
+      int status = run.wait();
+      kill(drawing[0], SIGCONT);  // it ends with its parent in any case
+      EXPECT_EQ(describe_wait_status(status),
                 describe_wait_status(SIGINT))  // killed by SIGINT
           << what;
       EXPECT_EQ(read_file(map), OLD_MAP) << what;
-      std::vector<std::string> names = {"map.svg"};
-      if (linked) names.insert(names.begin(), "link.svg");
+      std::vector<std::string> names = {std::string("map.") + ending};
+      if (linked) names.insert(names.begin(), std::string("link.") + ending);
       EXPECT_EQ(listing(dir.path("")), names) << what;
     }
   }

@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "map/map_command.h"
 #include "map_page.h"
+#include "map_render.h"
 #include "support/bytes_diff.h"
 #include "support/capture_helpers.h"
+#include "support/command_cases.h"
 #include "support/store_helpers.h"
 
 namespace {
@@ -99,11 +102,13 @@ std::string data_of_page(const std::string& page) {
 // sector's warps whole, and the centres the layout gave.
 TEST(PageDataTest, APartsPageHoldsItsGoldenData) {
   TempDir dir;
-  ProcessResult result =
-      run_binary(KORVAXEN_MAP_BINARY,
-                 {"--route", "10", "17", "--avoid", "13", "--within", "1", "--around", "21",
-                  std::string(KORVAXEN_TEST_DATA) + "/map_part.cap", dir.path("part.html")});
-  ASSERT_EQ(result.status, 0) << result.errors;
+  expect_command_runs(map_command, "korvaxen-map",
+                      std::string(KORVAXEN_TEST_DATA) + "/map_part.cap",
+                      {{{"--route", "10", "17", "--avoid", "13", "--within", "1", "--around", "21",
+                         "@", dir.path("part.html")},
+                        0,
+                        "",
+                        ""}});
   std::string both = data_of_page(read_file(dir.path("part.html")));
   std::string golden = read_file(std::string(KORVAXEN_TEST_DATA) + "/map_part_route.json");
   // The golden file ends in a line feed, where the page's data has the comma
@@ -111,7 +116,12 @@ TEST(PageDataTest, APartsPageHoldsItsGoldenData) {
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(same_bytes("[" + golden.substr(0, golden.size() - 1) + ",",
                          both.substr(0, golden.size() + 1)));
-  EXPECT_NE(both.find(",{\"x\":[", golden.size()), std::string::npos);
+  // A build that cannot lay maps out leaves the layout to the browser.
+  if (can_draw_pictures()) {
+    EXPECT_NE(both.find(",{\"x\":[", golden.size()), std::string::npos);
+  } else {
+    EXPECT_EQ(both.substr(golden.size()), "null]");
+  }
 }
 
 // The page's places are filled in order, so that a text that reads like a

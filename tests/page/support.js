@@ -43,33 +43,19 @@ function runMap(args) {
   return run.stderr;
 }
 
-// Whether korvaxen-route prints a route as one line (--line).
-let routeHasLine = null;
-
 // What korvaxen-route says of the route from `from` to `to` of `capture`
 // with `options` (["--safe"], ["--avoid", "5,6"]), in the form the page
 // writes: `korvaxen-route --line`'s line, its sectors joined by " > ", one
 // never displayed in parentheses, or the message of a route that cannot be
-// found. A korvaxen-route without --line gives its table, whose first
-// column is the route's sectors.
+// found.
 function routeLine(capture, from, to, options = []) {
-  if (routeHasLine === null) {
-    routeHasLine = spawnSync(ROUTE, ["--help"], { encoding: "utf8" }).stdout.includes("--line");
-  }
-  const words = [...(routeHasLine ? ["--line"] : []), ...options, "--", capture, String(from), String(to)];
-  const run = spawnSync(ROUTE, words, { encoding: "utf8" });
+  const run = spawnSync(ROUTE, ["--line", ...options, "--", capture, String(from), String(to)], {
+    encoding: "utf8",
+  });
   if (run.status === 1) return run.stderr.replace(/\n$/, "");
   assert.equal(run.status, 0, run.stderr);
-  if (routeHasLine) return run.stdout.replace(/\n$/, "");
-  // The route's table: a sector line each, its number first, then the count.
-  const lines = run.stdout.split("\n").filter((line) => line !== "");
-  lines.pop();
-  return lines
-    .map((line) => {
-      const number = String(Number(line.split(/\s+/)[0]));
-      return /^\S+\s+unexplored$/.test(line) ? "(" + number + ")" : number;
-    })
-    .join(" > ");
+  assert.match(run.stdout, /^[0-9()]+( > [0-9()]+)*\n$/, "korvaxen-route --line");
+  return run.stdout.replace(/\n$/, "");
 }
 
 // A capture of `sectors` sectors numbered from 1, each displayed with warps

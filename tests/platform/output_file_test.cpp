@@ -96,6 +96,11 @@ TEST(OutputFileTest, WindowsReplacesOnlyWhatARenameKeeps) {
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
+
+#include "support/child_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,6 +241,139 @@ TEST(OutputFileTest, AWriteThatFailsOnAFullDiskLeavesTheOldReportWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 1) << "the commit of a cut file succeeded";
   EXPECT_EQ(read_file(dir.path("report.txt")), old);
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"report.txt"});
+}
+
+// Where a report written in place is held until it is whole: a new file in
+// its folder, a file in $TMPDIR when the folder takes none, memory when
+// neither can be had. Until the commit the old file is untouched and the
+// report is nowhere else; afterwards the old file (by both its names) holds
+// it and nothing is left. The child that writes stops itself between its
+// last write and the commit, for the test to look.
+TEST(OutputFileTest, AReportWrittenInPlaceIsHeldWholeBeforeTheOldFileIsTouched) {
+  struct Case {
+    const char* name;
+    bool folder_read_only;
+    bool temporary_exists;
+    const char* held_in;  // "folder", "temporary" or "memory"
+  };
+  const Case cases[] = {
+      {"a new file in the folder", false, true, "folder"},
+      {"a file in TMPDIR, the folder taking none", true, true, "temporary"},
+      {"memory, no file to be had", true, false, "memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string folder = dir.path("folder");
+    std::string temporary = dir.path("temporary");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(temporary.c_str(), 0777), 0);
+    chmod(folder.c_str(), 0777);
+    chmod(temporary.c_str(), 0777);
+    chmod(dir.path("").c_str(), 0755);
+    std::string path = folder + "/one.txt";
+    write_file(path, "old");
+    chmod(path.c_str(), 0666);
+    fs::create_hard_link(path, folder + "/two.txt");
+    if (c.folder_read_only) chmod(folder.c_str(), 0555);
+    std::string tmpdir = c.temporary_exists ? temporary : dir.path("missing");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      // Root writes in any folder: the test takes a user's identity.
+      if (geteuid() == 0) become(4242, 4242);
+      setenv("TMPDIR", tmpdir.c_str(), 1);
+      std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+      if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
+      std::fputs("report\n", file->stream());
+      std::fflush(file->stream());
+      raise(SIGSTOP);
+      _exit(file->commit() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << describe_wait_status(status);
+    EXPECT_EQ(read_file(path), "old");
+    std::string held = std::string(c.held_in);
+    std::vector<std::string> in_folder = names_in(folder);
+    std::vector<std::string> in_temporary = names_in(temporary);
+    EXPECT_EQ(in_folder.size(), held == "folder" ? 3u : 2u);
+    EXPECT_EQ(in_temporary.size(), held == "temporary" ? 1u : 0u);
+    for (const std::string& name : held == "folder" ? in_folder : in_temporary) {
+      if (name.starts_with(".korvaxen-")) {
+        std::string staged = (held == "folder" ? folder : temporary) + "/" + name;
+        EXPECT_EQ(read_file(staged), "report\n");
+        EXPECT_EQ(mode_of(staged), 0600u) << "the report is this process's alone until copied";
+      }
+    }
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(describe_wait_status(status), "exited with 0");
+    EXPECT_EQ(read_file(folder + "/two.txt"), "report\n");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
+    EXPECT_TRUE(names_in(temporary).empty());
+    chmod(folder.c_str(), 0755);
+  }
+}
+
+// A report held in memory (its folder takes no new file, $TMPDIR is
+// missing) that a limit of a file's size would cut while it is copied in:
+// the commit fails before the old file is touched.
+TEST(OutputFileTest, AReportInMemoryOverTheFileSizeLimitLeavesTheOldFileWhole) {
+  TempDir dir;
+  std::string folder = dir.path("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  chmod(folder.c_str(), 0777);
+  chmod(dir.path("").c_str(), 0755);
+  std::string path = folder + "/one.txt";
+  write_file(path, "old");
+  chmod(path.c_str(), 0666);
+  fs::create_hard_link(path, folder + "/two.txt");
+  chmod(folder.c_str(), 0555);
+  std::string missing = dir.path("missing");
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0) become(4242, 4242);
+    setenv("TMPDIR", missing.c_str(), 1);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(path);
+    if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
+    std::string report(5000, 'r');
+    std::fwrite(report.data(), 1, report.size(), file->stream());
+    _exit(file->commit() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(describe_wait_status(status), "exited with 1") << "the commit of a cut file succeeded";
+  EXPECT_EQ(read_file(path), "old");
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
+// Once a copy in place is done, a signal that ends a process ends it again
+// at once.
+TEST(OutputFileTest, AfterACopyInPlaceASignalEndsTheProcessAgain) {
+  TempDir dir;
+  write_file(dir.path("one.txt"), "old");
+  fs::create_hard_link(dir.path("one.txt"), dir.path("two.txt"));
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::optional<platform::OutputFile> file = platform::OutputFile::open(dir.path("one.txt"));
+    if (!file || file->way() != platform::OutputFile::Way::STAGED) _exit(2);
+    std::fputs("report\n", file->stream());
+    if (!file->commit()) _exit(1);
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(describe_wait_status(status), describe_wait_status(SIGTERM));
+  EXPECT_EQ(read_file(dir.path("two.txt")), "report\n");
 }
 
 }  // namespace

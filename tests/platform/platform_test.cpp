@@ -69,3 +69,32 @@ TEST(ThreadTest, ATinyStackStillRuns) {
 }
 
 }  // namespace
+
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The cores a process may use are its affinity's: allowed one core, it is
+// told one, whatever the machine has.
+TEST(CoresTest, UsableCoresAreTheAffinitys) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    int cpu = sched_getcpu();
+    CPU_SET(cpu >= 0 ? cpu : 0, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(2);
+    _exit(platform::usable_cores() == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_GE(platform::usable_cores(), 1u);
+}
+
+}  // namespace
+#endif

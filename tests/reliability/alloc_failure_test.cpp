@@ -45,17 +45,20 @@ constexpr unsigned HANG_SECONDS = 60;
 // Enough sectors and warps that the store's pools grow slab after slab and
 // their slab lists are moved, with a long text now and then and sectors
 // shown again.
-std::string growing_capture() {
+// Its sectors are numbered from `first` on.
+std::string growing_capture(int first) {
   std::string capture;
   for (int number = 1; number <= 300; ++number) {
-    capture += "Sector: " + std::to_string(number) + "\r\nPort: Dock " + std::to_string(number);
+    auto sector = [first](int n) { return std::to_string(first - 1 + n); };
+    capture += "Sector: " + sector(number) + "\r\nPort: Dock " + sector(number);
     if (number % 20 == 0) capture += std::string(60, '=');
-    capture += "\r\nWarps lead to: " + std::to_string(number + 1) + ", " +
-               std::to_string(number * 7 % 300 + 1) + "\r\n\r\n";
-    if (number % 10 == 0) capture += "Sector: " + std::to_string(number / 2) + "\r\n\r\n";
+    capture += "\r\nWarps lead to: " + sector(number + 1) + ", " + sector(number * 7 % 300 + 1) +
+               "\r\n\r\n";
+    if (number % 10 == 0) capture += "Sector: " + sector(number / 2) + "\r\n\r\n";
   }
   return capture;
 }
+std::string growing_capture() { return growing_capture(1); }
 
 struct Capture {
   std::string name;
@@ -96,10 +99,10 @@ struct Outcome {
 };
 
 // run_korvaxen on `args` (without the program name) in a child process whose
-// `nth` allocation fails (and, `for_good`, every one after it); 0 makes none
-// fail.
+// `nth` allocation fails (and, `for_good`, every one after it), the C
+// library's own among them with `c_library`; 0 makes none fail.
 Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
-                  const std::string& stdout_path, bool for_good = false) {
+                  const std::string& stdout_path, bool for_good = false, bool c_library = false) {
   std::vector<const char*> argv{"korvaxen"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   std::fflush(nullptr);  // the child must not write out the parent's buffers
@@ -109,6 +112,7 @@ Outcome run_child(const std::vector<std::string>& args, std::size_t nth,
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(125);
     close(fd);
     alarm(HANG_SECONDS);
+    alloc_hook::include_c_library(c_library);
     if (for_good) {
       alloc_hook::fail_from(nth);
     } else {
@@ -136,6 +140,42 @@ std::size_t reading_allocations(Read read) {
   alloc_hook::fail_nth(0);
   read(store);
   return alloc_hook::count();
+}
+
+// Runs `read` into a new store with the `nth` allocation refused (and,
+// `for_good`, every one after it), for every nth to a little beyond `total`,
+// since the threads change which allocation is the nth: each run leaves a
+// consistent store, `expected` (describe_store) or std::bad_alloc, and
+// nothing allocated. Returns how many raised std::bad_alloc.
+template <class Read>
+std::size_t refused_runs(Read read, std::size_t total, bool for_good, const std::string& expected) {
+  std::size_t blocks_before = alloc_hook::live_blocks();
+  std::size_t out_of_memory = 0;
+  for (std::size_t nth = 1; nth <= total + 20; ++nth) {
+    {
+      SectorStore store;
+      if (for_good) {
+        alloc_hook::fail_from(nth);
+      } else {
+        alloc_hook::fail_nth(nth);
+      }
+      bool failed = false;
+      try {
+        read(store);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      alloc_hook::fail_nth(0);
+      EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
+      if (failed) {
+        ++out_of_memory;
+      } else {
+        EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
+      }
+    }
+    EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
+  }
+  return out_of_memory;
 }
 
 // The allocations of the reading's own room (the loader, the reader's room,
@@ -294,10 +334,11 @@ TEST_P(AllocationFailureTest, AStoreLeftByAFailedReadingIsConsistentAndFreesClea
   EXPECT_TRUE(same_bytes(expected, render_report(store)));
 }
 
-// The capture named as its own report, with storage running out for good
-// from the Nth allocation of the run on, for every N: afterwards the file is
-// either the complete report (status 0) or the capture, untouched (status
-// 3), and nothing else is left in its folder.
+// The capture named as its own report, by its name, through a symbolic
+// link and with another hard link (written in place), with its Nth
+// allocation (the C library's own counted too: a stream's FILE) failing and with storage running
+// out for good from it on, for every N: afterwards the file is either the complete report (status
+// 0) or the capture, untouched (status 3), and nothing else is left in its folder.
 TEST_P(AllocationFailureTest, ACaptureThatIsItsOwnReportIsNeverLost) {
   TempDir dir;
   const std::string cap = capture_file(GetParam(), dir);
@@ -305,37 +346,66 @@ TEST_P(AllocationFailureTest, ACaptureThatIsItsOwnReportIsNeverLost) {
   std::string expected = expected_report(GetParam(), cap);
   std::string victim = dir.path("victim.cap");
   std::string console = dir.path("console.txt");
-  write_file(victim, bytes);
-  std::vector<const char*> argv{"korvaxen", victim.c_str(), victim.c_str()};
-  alloc_hook::fail_nth(0);
-  ASSERT_EQ(run_korvaxen(argv), 0);
-  std::size_t total = alloc_hook::count();
-  ASSERT_TRUE(same_bytes(expected, read_file(victim)));
+  struct Kind {
+    const char* name;
+    std::string extra;  // a second name of the capture, or none
+    bool symbolic;      // the report named by a symbolic link
+  };
+  const Kind kinds[] = {
+      {"by its name", "", false},
+      {"through a symbolic link", dir.path("link.cap"), true},
+      {"with another hard link", dir.path("other.cap"), false},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto prepare = [&] {
+      std::filesystem::remove(kind.extra.empty() ? victim + ".none" : kind.extra);
+      write_file(victim, bytes);
+      if (kind.symbolic) std::filesystem::create_symlink("victim.cap", kind.extra);
+      if (!kind.symbolic && !kind.extra.empty())
+        std::filesystem::create_hard_link(victim, kind.extra);
+    };
+    std::string report_name = kind.symbolic ? kind.extra : victim;
+    prepare();
+    std::vector<const char*> argv{"korvaxen", victim.c_str(), report_name.c_str()};
+    std::fflush(nullptr);
+    alloc_hook::include_c_library(true);
+    alloc_hook::fail_nth(0);
+    int status = run_korvaxen(argv);
+    std::size_t total = alloc_hook::count();
+    alloc_hook::include_c_library(false);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(same_bytes(expected, read_file(victim)));
 
-  std::size_t kept = 0;
-  for (std::size_t nth = 1; nth <= total + 1; ++nth) {
-    write_file(victim, bytes);
-    Outcome outcome = run_child({victim, victim}, nth, console, true);
-    std::string after = read_file(victim);
-    if (outcome.exited && outcome.status == 0) {
-      EXPECT_TRUE(same_bytes(expected, after)) << "allocation " << nth;
-    } else {
-      ++kept;
-      EXPECT_TRUE(outcome.exited && outcome.status == 3)
-          << "allocation " << nth << ": " << describe(outcome);
-      EXPECT_TRUE(same_bytes(bytes, after)) << "allocation " << nth << ": the capture changed";
-    }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     std::vector<std::string> allowed = {"console.txt", "victim.cap"};
+    if (!kind.extra.empty()) allowed.push_back(std::filesystem::path(kind.extra).filename());
     if (GetParam().generate != nullptr) allowed.push_back(GetParam().name + ".cap");
     std::sort(allowed.begin(), allowed.end());
-    EXPECT_EQ(names, allowed) << "allocation " << nth << ": a file was left behind";
+    for (bool for_good : {false, true}) {
+      std::size_t kept = 0;
+      for (std::size_t nth = 1; nth <= total + 1; ++nth) {
+        std::string at = "allocation " + std::to_string(nth) + (for_good ? " on" : "");
+        prepare();
+        Outcome outcome = run_child({victim, report_name}, nth, console, for_good, true);
+        std::string after = read_file(victim);
+        if (outcome.exited && outcome.status == 0) {
+          EXPECT_TRUE(same_bytes(expected, after)) << at;
+        } else {
+          ++kept;
+          EXPECT_TRUE(outcome.exited && outcome.status == 3) << at << ": " << describe(outcome);
+          EXPECT_TRUE(same_bytes(bytes, after)) << at << ": the capture changed";
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+          names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, allowed) << at << ": a file was left behind";
+      }
+      EXPECT_GT(kept, 0u);
+    }
+    if (!kind.extra.empty()) std::filesystem::remove(kind.extra);
   }
-  EXPECT_GT(kept, 0u);
 }
 
 TEST_P(AllocationFailureTest, ACompleteRunReleasesEveryBlock) {
@@ -377,31 +447,7 @@ TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
   ASSERT_EQ(alloc_hook::live_blocks(), blocks_before);
 
   for (bool for_good : {false, true}) {
-    std::size_t out_of_memory = 0;
-    for (std::size_t nth = 1; nth <= total + 20; ++nth) {
-      {
-        SectorStore store;
-        if (for_good) {
-          alloc_hook::fail_from(nth);
-        } else {
-          alloc_hook::fail_nth(nth);
-        }
-        bool failed = false;
-        try {
-          read(store);
-        } catch (const std::bad_alloc&) {
-          failed = true;
-        }
-        alloc_hook::fail_nth(0);
-        EXPECT_TRUE(verify_store(store)) << "allocation " << nth;
-        if (failed) {
-          ++out_of_memory;
-        } else {
-          EXPECT_TRUE(same_bytes(expected, describe_store(store))) << "allocation " << nth;
-        }
-      }
-      EXPECT_EQ(alloc_hook::live_blocks(), blocks_before) << "allocation " << nth;
-    }
+    std::size_t out_of_memory = refused_runs(read, total, for_good, expected);
     if (for_good) {
       EXPECT_GE(out_of_memory, total / 2);
     } else {
@@ -410,6 +456,58 @@ TEST(ParallelAllocationFailureTest, AnyFailedAllocationGivesTheStoreOrOutOfMemor
     std::printf("parallel reading: about %zu allocations; %zu runs out of memory with %s\n", total,
                 out_of_memory, for_good ? "storage running out for good" : "one refused");
   }
+}
+
+// Two captures, the second large enough to be read in parallel, with
+// sectors of its own, which the store must make room for. One allocation
+// refused, wherever it falls, leaves the store of both or Out of memory,
+// never the store of less: a parallel reading that runs short on top of the
+// first capture reads both again plainly. Out of memory only where the
+// refusal falls in the first's plain reading or between the readings (a
+// capture's name, the note of which can be read again), and, when the first
+// capture came from the standard input, which cannot be read again,
+// wherever it falls in the second's parallel reading too.
+TEST(SeveralCapturesAllocationFailureTest, OneRefusedReadsThemAgainOrIsOutOfMemory) {
+  TempDir dir;
+  std::string first;
+  std::string second;
+  first = growing_capture(1);
+  while (second.size() < (std::size_t{270} << 10)) second += growing_capture(301);
+  write_file(dir.path("first.cap"), first);
+  write_file(dir.path("second.cap"), second);
+  const std::vector<std::string> files = {dir.path("first.cap"), dir.path("second.cap")};
+  const std::vector<std::string> from_input = {"-", dir.path("second.cap")};
+  const std::string expected = describe_store(store_from(first + second));
+
+  // The standard input reads the first capture, for the second list.
+  int saved_input = dup(STDIN_FILENO);
+  auto rewind_input = [&] {
+    int file = open(files[0].c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    dup2(file, STDIN_FILENO);
+    close(file);
+  };
+  std::size_t first_reading = reading_allocations(
+      [&](SectorStore& store) { scan_captures(store, std::span(files).first(1)); });
+  for (const auto* paths : {&files, &from_input}) {
+    auto read = [&](SectorStore& store) {
+      rewind_input();
+      scan_captures(store, *paths);
+    };
+    std::size_t total = reading_allocations(read);
+    std::size_t out_of_memory = refused_runs(read, total, false, expected);
+    // The first capture is read plainly, where a refusal is Out of memory.
+    std::size_t before_second = first_reading + 2 * files.size();
+    if (paths == &files) {
+      EXPECT_LE(out_of_memory, before_second);
+    } else {
+      EXPECT_GT(out_of_memory, before_second);
+    }
+    std::printf("captures %s: about %zu allocations; %zu runs out of memory with one refused\n",
+                (*paths)[0].c_str(), total, out_of_memory);
+  }
+  dup2(saved_input, STDIN_FILENO);
+  close(saved_input);
 }
 
 }  // namespace

@@ -2,8 +2,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// Under the sanitizers the C library's allocator is theirs: it is left to
+// them, and the C library's allocations are not counted.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVAXEN_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVAXEN_SANITIZED_ALLOCATOR 1
+#endif
+#if !defined(KORVAXEN_SANITIZED_ALLOCATOR) && defined(__GLIBC__)
+#define KORVAXEN_HOOKS_C_LIBRARY 1
+// The C library's allocator under its own names, which the replaced
+// malloc, calloc and realloc below hand on to (glibc).
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* block, std::size_t size);
+#endif
 
 namespace {
 
@@ -16,15 +36,31 @@ std::atomic<std::size_t> allocations = 0;
 std::atomic<std::size_t> failing = 0;
 std::atomic<std::size_t> failing_from = 0;
 std::atomic<std::size_t> live = 0;
+std::atomic<bool> c_library = false;
+
+// Counts an allocation; true when it is to fail.
+bool counted_fails() {
+  std::size_t allocation = ++allocations;
+  if (allocation == failing) return true;
+  std::size_t from = failing_from;
+  return from != 0 && allocation >= from;
+}
+
+// The C library's malloc, past the replacement below where there is one.
+void* plain_malloc(std::size_t size) {
+#if defined(KORVAXEN_HOOKS_C_LIBRARY)
+  return __libc_malloc(size);
+#else
+  return std::malloc(size);
+#endif
+}
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
-  std::size_t allocation = ++allocations;
-  if (allocation == failing) return nullptr;
-  if (std::size_t from = failing_from; from != 0 && allocation >= from) return nullptr;
+  if (counted_fails()) return nullptr;
   if (size == 0) size = 1;
   void* block = nullptr;
   if (alignment == 0) {
-    block = std::malloc(size);
+    block = plain_malloc(size);
   } else if (posix_memalign(&block, alignment, size) != 0) {
     block = nullptr;
   }
@@ -64,6 +100,8 @@ void fail_from(std::size_t nth) {
   failing = 0;
   failing_from = nth;
 }
+
+void include_c_library(bool included) { c_library = included; }
 
 std::size_t count() { return allocations; }
 void reset_count() { allocations = 0; }
@@ -105,3 +143,32 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
   release(block);
 }
+
+// The C library's own allocations (a stream's FILE, its buffer, a memory
+// stream's room), counted and failed with the others once
+// include_c_library() asks for it.
+#if defined(KORVAXEN_HOOKS_C_LIBRARY)
+extern "C" void* malloc(std::size_t size) {
+  if (c_library && counted_fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+  if (c_library && counted_fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* block, std::size_t size) {
+  if (c_library && counted_fails()) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_realloc(block, size);
+}
+#endif

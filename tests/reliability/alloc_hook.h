@@ -17,6 +17,11 @@ void fail_nth(std::size_t nth);
 // storage has run out for good. 0 makes none fail.
 void fail_from(std::size_t nth);
 
+// Whether the C library's own allocations (malloc, calloc, realloc: a
+// stream's FILE, its buffer) are counted and made to fail too; off at
+// first. Without effect under the sanitizers, whose allocator they are.
+void include_c_library(bool included);
+
 // Allocations made since the last fail_nth or reset_count, the failed one
 // included.
 std::size_t count();

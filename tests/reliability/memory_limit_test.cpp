@@ -97,6 +97,7 @@ TEST(MemoryLimitTest, OnceALimitCompletesEveryHigherOneDoes) {
   write_file(capture, capture_of_some_sectors());
   Outcome unlimited = run_limited(capture, false, 64 * 1024 * 1024, dir.path("report"));
   ASSERT_EQ(unlimited.status, 0);
+  std::size_t first_of_file = 0;
   for (bool piped : {false, true}) {
     SCOPED_TRACE(piped ? "through a pipe" : "from a file");
     // The first limit that completes, in coarse steps; then every limit in
@@ -122,6 +123,12 @@ TEST(MemoryLimitTest, OnceALimitCompletesEveryHigherOneDoes) {
       }
     }
     std::printf("%s: complete from %zu KiB on\n", piped ? "pipe" : "file", first_complete);
+    // A file is read as plainly as a pipe under a limit: wherever the pipe
+    // completes, so does the file.
+    if (!piped) first_of_file = first_complete;
+    if (piped) {
+      EXPECT_LE(first_of_file, first_complete) << "a pipe completes where its file fails";
+    }
   }
 }
 

@@ -1,6 +1,6 @@
-// korvaxen-route run as a real process over tests/data/routes.cap: the
-// routes it finds, with and without sectors to avoid, its messages, the
-// stream each goes to, and its exit statuses.
+// korvaxen-route's command in-process over tests/data/routes.cap: the
+// routes it finds, with and without sectors to avoid, its messages, whether
+// each is a result or a message, and its exit statuses.
 #include "route/route_command.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,11 @@
 
 #include "route_text.h"
 #include "support/bytes_diff.h"
+#include "support/command_cases.h"
 
 namespace {
 
 const std::string ROUTES = std::string(KORVAXEN_TEST_DATA) + "/routes.cap";
-
-struct RouteCase {
-  std::vector<std::string> args;  // "@" stands for the capture
-  int status;
-  std::string output;  // on the standard output
-  std::string errors;  // on the standard error
-};
-
-ProcessResult run_route_binary(const std::vector<std::string>& args,
-                               const std::string& stdout_path = "") {
-  return run_binary(KORVAXEN_ROUTE_BINARY, args, stdout_path);
-}
 
 std::string usage_after(const std::string& mistake) {
   return "korvaxen-route: " + mistake + "\n\n" + route_usage();
@@ -35,16 +24,8 @@ std::string no_route(const std::string& from, const std::string& to, const std::
   return "No known route from " + from + " to " + to + ": " + why + "\n";
 }
 
-void expect_runs(const std::vector<RouteCase>& cases) {
-  for (const RouteCase& c : cases) {
-    std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(arg == "@" ? ROUTES : arg);
-    ProcessResult result = run_route_binary(args);
-    std::string words = testing::PrintToString(c.args);
-    EXPECT_EQ(result.status, c.status) << words;
-    EXPECT_TRUE(same_bytes(c.output, result.output)) << words;
-    EXPECT_TRUE(same_bytes(c.errors, result.errors)) << words;
-  }
+void expect_runs(const std::vector<CommandCase>& cases) {
+  expect_command_runs(route_command, "korvaxen-route", ROUTES, cases);
 }
 
 const std::string ALDER = "010    port: Alder Post, Class 2 (BSB)\n";
@@ -86,6 +67,21 @@ TEST(RouteTest, RoutesOverTheCapture) {
        1,
        "",
        no_route("80", "10", "no chain of known warps leads from 80 to 10.")},
+      // As players paste it: the numbers plainly, the one never displayed in
+      // parentheses (80 has a record, from its report); the same messages.
+      {{"--line", "@", "10", "80"}, 0, "10 > 20 > 50 > 70 > 80\n", ""},
+      {{"@", "10", "60", "--line"}, 0, "10 > 40 > (60)\n", ""},
+      {{"@", "--line", "00015", "15"}, 0, "15\n", ""},
+      {{"@", "--line", "--avoid", "410,420", "400", "490"}, 0, "400 > 430 > 440 > 450 > 490\n", ""},
+      {{"@", "--line", "10", "5"},
+       1,
+       "",
+       no_route("10", "5", "no chain of known warps leads from 10 to 5.")},
+      {{"@", "--line", "--line", "10", "5"},
+       2,
+       "",
+       usage_after("option --line is given more than once.")},
+      {{"@", "--line=yes", "10", "5"}, 2, "", usage_after("option --line takes no value.")},
   });
 }
 
@@ -191,12 +187,13 @@ TEST(RouteTest, HelpAndVersionOnTheStandardOutput) {
 }
 
 TEST(RouteTest, EveryBadArgumentPrintsTheUsageWithTheMistake) {
-  const std::string count = "3 arguments are needed, a capture and two sector numbers; ";
+  const std::string count = "at least 3 arguments are needed, a capture and two sector numbers; ";
   expect_runs({
       {{}, 2, "", usage_after(count + "0 given.")},
       {{"@"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "10"}, 2, "", usage_after(count + "2 given.")},
-      {{"@", "10", "20", "30"}, 2, "", usage_after(count + "4 given.")},
+      // Every word before the two numbers is a capture.
+      {{"@", "10", "20", "30"}, 3, "", "\n\nError - Cannot open file \"10\"!\n\n"},
       {{"@", "--safe", "--avoid", "5"}, 2, "", usage_after(count + "1 given.")},
       {{"@", "0", "10"},
        2,
@@ -252,16 +249,6 @@ TEST(RouteTest, FailuresAreKorvaxensMessages) {
        "",
        "\n\nError - Cannot open file \"" + dir.path("") + "\"!\n\n"},
   });
-
-  // A route that cannot be written: the status tells, and the standard
-  // error says where the output went. A message alone is written as usual.
-  ProcessResult result = run_route_binary({ROUTES, "10", "80"}, "/dev/full");
-  EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(same_bytes("\n\nERROR - Cannot write output file \"con\"!\n\n", result.errors));
-  result = run_route_binary({ROUTES, "10", "5"}, "/dev/full");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(same_bytes(no_route("10", "5", "no chain of known warps leads from 10 to 5."),
-                         result.errors));
 }
 
 }  // namespace

@@ -55,9 +55,6 @@ TEST(SectorStoreTest, AnEmptyStoreHoldsNothing) {
   EXPECT_EQ(store.sector_tail(), nullptr);
   EXPECT_EQ(store.size(), 0u);
   EXPECT_TRUE(store.sectors().begin() == store.sectors().end());
-  store.sort_sectors();
-  EXPECT_EQ(store.sector_head(), nullptr);
-  EXPECT_EQ(store.sector_tail(), nullptr);
   EXPECT_TRUE(verify_store(store));
 }
 
@@ -84,14 +81,20 @@ TEST(SectorStoreTest, TheListStandsInAscendingOrderOfNumber) {
   EXPECT_EQ(one.sector_head()->next, nullptr);
 }
 
-// Sorting again relinks the list from the index; no record moves in memory,
-// so every lookup and target stays, and every record keeps what it holds.
-TEST(SectorStoreTest, SortingAgainKeepsRecordsInPlace) {
+// A second loading relinks the list from the index, the new record in its
+// place; no record moves in memory, so every lookup and target stays, and
+// every record keeps what it holds.
+TEST(SectorStoreTest, LoadingAgainKeepsRecordsInPlace) {
   SectorStore store = displays_of({40000, 100, 65535, 1, 32768, 7});
   std::map<std::uint16_t, const SectorNode*> before;
   for (const SectorNode& node : store.sectors()) before[node.number] = &node;
-  store.sort_sectors();
-  EXPECT_EQ(list_numbers(store), (std::vector<unsigned>{1, 7, 100, 32768, 40000, 65535}));
+  SectorBatch more;
+  more.display(50);
+  more.port("port 50");
+  more.warp(100);
+  SectorLoader(store).apply(more.bytes());
+  EXPECT_EQ(list_numbers(store), (std::vector<unsigned>{1, 7, 50, 100, 32768, 40000, 65535}));
+  before[50] = store.find_sector(50);
   for (auto [number, node] : before) {
     EXPECT_EQ(store.find_sector(number), node);
     EXPECT_EQ(node->warps_head->target, before[100]);

@@ -2,8 +2,8 @@
 
 #include "block_scan.h"
 #include "capture/byte_source.h"
-#include "capture/capture_reader.h"
 #include "line_reader.h"
+#include "plain_reader.h"
 #include "store/sector_batch.h"
 #include "support/store_helpers.h"
 

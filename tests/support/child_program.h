@@ -46,6 +46,21 @@ class ChildProgram {
 // status 127 when it cannot.
 void become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {});
 
+// What the file `path` of /proc says, or nothing when the process it tells
+// of has gone meanwhile (no failure: processes end while they are looked
+// at).
+std::string read_proc_file(const std::string& path);
+
+// True when the process `pid` has ended (gone, or a zombie not yet waited
+// for), as /proc tells it.
+bool has_ended(pid_t pid);
+
+// A copy of the program file `program` in `dir` (made 0755, as the copy),
+// for a child that takes another identity: the build folder may lie under a
+// folder that only its owner can enter (a home folder of mode 0700). Fails
+// the calling test when it cannot be made; returns the copy's path.
+std::string reachable_copy(const std::string& program, const TempDir& dir);
+
 // "exited with 3", "killed by signal 15 (Terminated)": a wait status, for
 // failure messages.
 std::string describe_wait_status(int status);

@@ -13,11 +13,8 @@ std::size_t scan_batches(std::size_t threads) { return threads == 0 ? 1 : SCAN_B
 std::size_t jobs(std::size_t threads) { return threads == 0 ? 1 : JOBS; }
 }  // namespace
 
-Appliers::Appliers(SectorLoader& loader, ChunkReader& chunks, std::size_t threads)
-    : loader_(loader),
-      chunks_(chunks),
-      free_scans_(scan_batches(threads)),
-      free_jobs_(jobs(threads)) {
+Appliers::Appliers(SectorLoader& loader, std::size_t threads)
+    : loader_(loader), free_scans_(scan_batches(threads)), free_jobs_(jobs(threads)) {
   for (std::size_t i = 0; i < scan_batches(threads); ++i) {
     scans_.push_back(std::make_unique<ScanBatch>());
     free_scans_.push(scans_.back().get());
@@ -45,19 +42,20 @@ ScanBatch& Appliers::scan_batch() {
   return *scan;
 }
 
-void Appliers::apply(Chunk& chunk, std::size_t offset) {
+void Appliers::apply(Chunk& chunk, std::size_t offset, ChunkReader& chunks) {
   chunk.holds.fetch_add(1, std::memory_order_relaxed);
-  hand_over(chunk.parsed_operations(), offset, &chunk, nullptr);
+  hand_over(chunk.parsed_operations(), offset, &chunk, &chunks, nullptr);
 }
 
-void Appliers::apply(ScanBatch& scan) { hand_over(scan.batch.bytes(), 0, nullptr, &scan); }
+void Appliers::apply(ScanBatch& scan) { hand_over(scan.batch.bytes(), 0, nullptr, nullptr, &scan); }
 
 void Appliers::hand_over(std::string_view bytes, std::size_t offset, Chunk* chunk,
-                         ScanBatch* scan) {
+                         ChunkReader* chunks, ScanBatch* scan) {
   Job& job = **free_jobs_.pop();  // not closed while the calling thread runs
   job.bytes = bytes;
   job.offset = offset;
   job.chunk = chunk;
+  job.chunks = chunks;
   job.scan = scan;
   if (threads_.empty()) {
     try {
@@ -97,11 +95,17 @@ void Appliers::run(std::size_t thread) {
 
 void Appliers::done(Job& job) {
   if (job.chunk != nullptr) {
-    chunks_.release(job.chunk);
+    job.chunks->release(job.chunk);
   } else {
     free_scans_.push(job.scan);
   }
   free_jobs_.push(&job);
+}
+
+void Appliers::wait_until_applied() {
+  // Every job is back once each has been done: taken all, and put back.
+  for (std::size_t i = 0; i < jobs_.size(); ++i) free_jobs_.pop();
+  for (auto& job : jobs_) free_jobs_.push(job.get());
 }
 
 void Appliers::finish() {

@@ -1,6 +1,7 @@
 #include "parallel/chunk_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -14,8 +15,10 @@ namespace {
 constexpr std::size_t CHUNKS_PER_WORKER = 4;
 }  // namespace
 
-ChunkReader::ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t workers)
+ChunkReader::ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t workers,
+                         ChunkRoom& room)
     : source_(source),
+      room_(room),
       size_(*source.size()),
       chunk_size_(std::max<std::size_t>(chunk_size, 1)),
       last_index_(std::numeric_limits<std::uint64_t>::max()) {
@@ -24,16 +27,23 @@ ChunkReader::ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t
   workers = static_cast<std::size_t>(std::clamp<std::uint64_t>(workers, 1, chunks));
   std::size_t per_worker = static_cast<std::size_t>(
       std::min<std::uint64_t>(CHUNKS_PER_WORKER, (chunks + workers - 1) / workers + 2));
+  if (room_.chunk_size_ != chunk_size_) {
+    room_.chunks_.clear();
+    room_.parses_.clear();
+    room_.chunk_size_ = chunk_size_;
+  }
+  // Room for all of them to come back, so that the destructor need not
+  // allocate.
+  room_.chunks_.reserve(std::max(room_.chunks_.size(), workers * per_worker));
+  room_.parses_.reserve(std::max(room_.parses_.size(), workers));
   std::vector<std::unique_ptr<Lane>> lanes;
   for (std::size_t w = 0; w < workers; ++w) {
     auto lane = std::make_unique<Lane>();
     lane->number = w;
-    lane->parse = std::make_unique<ChunkParse>(chunk_size_);
     lane->free = std::make_unique<ChunkQueue>(per_worker);
     lane->parsed = std::make_unique<ChunkQueue>(per_worker);
-    for (std::size_t i = 0; i < per_worker; ++i) {
-      lane->chunks.push_back(std::make_unique<Chunk>(chunk_size_));
-    }
+    lane->parse = take_parse();
+    for (std::size_t i = 0; i < per_worker; ++i) lane->chunks.push_back(take_chunk());
     lanes.push_back(std::move(lane));
   }
   // Every worker waits for its first free chunk, which it gets only once
@@ -60,6 +70,30 @@ ChunkReader::~ChunkReader() {
     lane->parsed->close();
   }
   workers_.clear();
+  // What the lanes of workers that never started held went when the
+  // constructor ended.
+  for (auto& lane : lanes_) {
+    for (auto& chunk : lane->chunks) {
+      // Another capture's reader takes it next.
+      assert(chunk->holds.load(std::memory_order_relaxed) == 0);
+      room_.chunks_.push_back(std::move(chunk));
+    }
+    room_.parses_.push_back(std::move(lane->parse));
+  }
+}
+
+std::unique_ptr<Chunk> ChunkReader::take_chunk() {
+  if (room_.chunks_.empty()) return std::make_unique<Chunk>(chunk_size_);
+  std::unique_ptr<Chunk> chunk = std::move(room_.chunks_.back());
+  room_.chunks_.pop_back();
+  return chunk;
+}
+
+std::unique_ptr<ChunkParse> ChunkReader::take_parse() {
+  if (room_.parses_.empty()) return std::make_unique<ChunkParse>(chunk_size_);
+  std::unique_ptr<ChunkParse> parse = std::move(room_.parses_.back());
+  room_.parses_.pop_back();
+  return parse;
 }
 
 void ChunkReader::read_chunk(Chunk& chunk, std::uint64_t index, ChunkParse& parse) {

@@ -24,14 +24,34 @@
 #include "platform/bounded_queue.h"
 #include "platform/platform.h"
 
+// The chunks of a reading and its workers' rooms to parse in, kept from one
+// capture to the next of a game: each is made, and its memory touched, once.
+// A ChunkReader takes what it needs while it reads, and gives it back when it
+// ends. For one thread at a time.
+class ChunkRoom {
+ public:
+  ChunkRoom() = default;
+  ChunkRoom(const ChunkRoom&) = delete;
+  ChunkRoom& operator=(const ChunkRoom&) = delete;
+
+ private:
+  friend class ChunkReader;
+  std::size_t chunk_size_ = 0;  // of every chunk and parse here
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::unique_ptr<ChunkParse>> parses_;
+};
+
 class ChunkReader {
  public:
   // Reads `source`, which must outlive this and have a size, in chunks of
-  // `chunk_size` bytes with up to `workers` workers (1 or more). Raises
-  // std::bad_alloc when the chunks or the queues cannot be had. Fewer
-  // workers when fewer threads can be started, perhaps none (workers()).
-  ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t workers);
-  // Stops the workers and waits for them.
+  // `chunk_size` bytes with up to `workers` workers (1 or more), taking the
+  // chunks from `room` where it has them (of another size, they are let go)
+  // and making the rest. Raises std::bad_alloc when the chunks or the queues
+  // cannot be had. Fewer workers when fewer threads can be started, perhaps
+  // none (workers()). REQUIRES: `room` outlives this.
+  ChunkReader(ByteSource& source, std::size_t chunk_size, std::size_t workers, ChunkRoom& room);
+  // Stops the workers, waits for them, and gives the chunks back to the
+  // room. REQUIRES: no chunk is held (release() was called for each).
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -62,7 +82,12 @@ class ChunkReader {
   void read_chunks(Lane& lane);  // a worker
   void read_chunk(Chunk& chunk, std::uint64_t index, ChunkParse& parse);
 
+  // The room's chunks and parses, or new ones.
+  std::unique_ptr<Chunk> take_chunk();
+  std::unique_ptr<ChunkParse> take_parse();
+
   ByteSource& source_;
+  ChunkRoom& room_;
   std::uint64_t size_;
   std::size_t chunk_size_;
   std::vector<std::unique_ptr<Lane>> lanes_;

@@ -1,16 +1,18 @@
 #include "parallel/parallel_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <memory>
 #include <optional>
 
 #include "block_scan.h"
-#include "capture/capture_reader.h"
 #include "line_reader.h"
 #include "parallel/appliers.h"
 #include "parallel/chunk.h"
 #include "parallel/chunk_reader.h"
+#include "plain_reader.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "store/sector_loader.h"
 
@@ -73,6 +75,7 @@ class InOrderScan {
   InOrderScan(ByteSource& source, ChunkReader& chunks, Appliers& appliers)
       : source_(source),
         room_(std::make_unique_for_overwrite<char[]>(LineReader::LARGEST_READ)),
+        chunks_(chunks),
         window_(chunks),
         appliers_(appliers) {}
 
@@ -84,7 +87,7 @@ class InOrderScan {
       Chunk* chunk = window_.chunk_at(at);
       if (chunk == nullptr) return;
       if (std::optional<std::size_t> place = takes_over(chunk, at)) {
-        appliers_.apply(*chunk, *place);
+        appliers_.apply(*chunk, *place, chunks_);
         if (chunk->parse.ended) return;
         at = chunk->parse.end;
         continue;
@@ -136,49 +139,84 @@ class InOrderScan {
 
   ByteSource& source_;
   std::unique_ptr<char[]> room_;  // what it reads by itself is read into
+  ChunkReader& chunks_;
   ChunkWindow window_;
   Appliers& appliers_;
 };
 
-// The parallel reading, with the threads and chunks that `settings` and the
-// capture's size call for.
-void read_with_threads(ByteSource& source, SectorStore& store, const ParallelSettings& settings) {
-  // One thread per usable core, up to the most that pay (doc/performance.md),
-  // and no more than the capture has work for: a chunk for each worker, some
-  // megabytes of displays for each applier.
-  std::uint64_t size = *source.size();
+// The applier threads that captures of about `bytes` bytes call for: one
+// per usable core, up to the most that pay (doc/performance.md), and no more
+// than some megabytes of displays for each.
+std::size_t appliers_for(std::uint64_t bytes, const ParallelSettings& settings) {
+  if (settings.appliers != 0) return settings.appliers;
   std::size_t cores = platform::usable_cores();
-  std::size_t chunk_size = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(size / CHUNKS_OF_A_SMALL_CAPTURE, ParallelSettings::SMALLEST_CHUNK,
-                                ParallelSettings::LARGEST_CHUNK));
-  std::size_t workers = std::min(cores, ParallelSettings::MAX_WORKERS);
-  std::size_t appliers = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      size / APPLIER_BYTES, 1, std::min(cores, ParallelSettings::MAX_APPLIERS)));
-  if (settings.chunk_size != 0) chunk_size = settings.chunk_size;
-  if (settings.workers != 0) workers = settings.workers;
-  if (settings.appliers != 0) appliers = settings.appliers;
-
-  // Declared in this order, they end the other way round: the appliers are
-  // joined first, then the loader finishes, also when an exception leaves
-  // here, and the chunks the appliers held go last.
-  ChunkReader chunks(source, chunk_size, workers);
-  if (chunks.workers() == 0) {
-    read_capture(source, store);
-    return;
-  }
-  SectorLoader loader(store, appliers);
-  Appliers apply(loader, chunks, appliers);
-  InOrderScan(source, chunks, apply).run();
-  apply.finish();
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(
+      bytes / APPLIER_BYTES, 1, std::min(cores, ParallelSettings::MAX_APPLIERS)));
 }
 
 }  // namespace
+
+struct ParallelReading::Parts {
+  Parts(SectorStore& store, std::size_t appliers)
+      : loader(store, appliers), apply(loader, appliers) {}
+
+  // Declared in this order, they end the other way round: the appliers are
+  // joined first, then the loader finishes, also when an exception ends the
+  // reading, and the chunks go last.
+  ChunkRoom room;
+  SectorLoader loader;
+  Appliers apply;
+  bool finished = false;
+};
+
+ParallelReading::ParallelReading(SectorStore& store, std::uint64_t bytes,
+                                 const ParallelSettings& settings)
+    : settings_(settings), parts_(std::make_unique<Parts>(store, appliers_for(bytes, settings))) {}
+
+ParallelReading::~ParallelReading() = default;
+
+void ParallelReading::read(ByteSource& source) {
+  assert(!parts_->finished);
+  // A worker for each usable core, up to the most that pay, and chunks of a
+  // size that gives each worker some.
+  std::uint64_t size = *source.size();
+  std::size_t chunk_size = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(size / CHUNKS_OF_A_SMALL_CAPTURE, ParallelSettings::SMALLEST_CHUNK,
+                                ParallelSettings::LARGEST_CHUNK));
+  std::size_t workers = std::min(platform::usable_cores(), ParallelSettings::MAX_WORKERS);
+  if (settings_.chunk_size != 0) chunk_size = settings_.chunk_size;
+  if (settings_.workers != 0) workers = settings_.workers;
+
+  ChunkReader chunks(source, chunk_size, workers, parts_->room);
+  if (chunks.workers() == 0) {
+    // The loader is the calling thread's alone again before it reads.
+    parts_->apply.wait_until_applied();
+    read_capture(source, parts_->loader);
+    return;
+  }
+  // Every chunk of this capture is applied and back before the reader ends,
+  // also when an exception ends the reading.
+  struct Applied {
+    Appliers& apply;
+    ~Applied() { apply.wait_until_applied(); }
+  } applied{parts_->apply};
+  InOrderScan(source, chunks, parts_->apply).run();
+}
+
+void ParallelReading::finish() {
+  if (parts_->finished) return;
+  parts_->finished = true;
+  parts_->apply.finish();
+  parts_->loader.finish();
+}
 
 void read_capture_in_parallel(ByteSource& source, SectorStore& store,
                               const ParallelSettings& settings) {
   bool again = store.size() == 0;
   try {
-    read_with_threads(source, store, settings);
+    ParallelReading reading(store, *source.size(), settings);
+    reading.read(source);
+    reading.finish();
     return;
   } catch (const std::bad_alloc&) {
     if (!again) throw;

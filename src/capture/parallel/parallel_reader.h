@@ -1,6 +1,6 @@
 // The parallel reading: a large capture of a known size read by several
 // threads into a store, which ends exactly as the plain reader leaves it
-// (capture_reader.h).
+// (plain_reader.h).
 //
 //   workers              calling thread           appliers
 //   read and parse  ---> the true scan, in   ---> apply part p of
@@ -25,6 +25,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "capture/byte_source.h"
 #include "store/sector_store.h"
@@ -61,3 +63,43 @@ struct ParallelSettings {
 // REQUIRES: source.size() is known.
 void read_capture_in_parallel(ByteSource& source, SectorStore& store,
                               const ParallelSettings& settings = {});
+
+// A parallel reading of captures one after the other, into one store: the
+// loader, the appliers and the chunks' room stay from one capture to the
+// next, so that a game's captures read together cost what one capture of
+// their size does. Each capture is read from its first line to its end, as
+// read_capture_in_parallel() reads one, on top of what the captures before
+// it gave. For the calling thread.
+class ParallelReading {
+ public:
+  // Starts reading into `store`, adding to what it holds, with the appliers
+  // that captures of about `bytes` bytes call for, or `settings`' (whose
+  // chunk size and workers count for every capture). Raises std::bad_alloc
+  // when the room of its hand-offs cannot be had. REQUIRES: nothing else
+  // loads `store` until this ends.
+  explicit ParallelReading(SectorStore& store, std::uint64_t bytes,
+                           const ParallelSettings& settings = {});
+  // finish(), when it has not been called; the store is consistent, whatever
+  // ran out.
+  ~ParallelReading();
+  ParallelReading(const ParallelReading&) = delete;
+  ParallelReading& operator=(const ParallelReading&) = delete;
+
+  // Reads the capture that `source` gives. Raises CaptureError as
+  // read_capture() does, and std::bad_alloc when storage runs out, without
+  // reading anything again: the store then holds part of this capture, and
+  // this reading takes no more.
+  // REQUIRES: source.size() is known; finish() was not called.
+  void read(ByteSource& source);
+
+  // Waits until everything read has been applied and gives the store back
+  // whole. Raises std::bad_alloc when storage ran out in any part (the store
+  // is consistent). Takes nothing more afterwards.
+  void finish();
+
+ private:
+  struct Parts;  // the loader, the appliers, the chunks' room
+
+  ParallelSettings settings_;
+  std::unique_ptr<Parts> parts_;
+};

@@ -17,6 +17,7 @@
 #include "capture/byte_source.h"
 #include "capture/capture_reader.h"
 #include "line_reader.h"
+#include "plain_reader.h"
 #include "store/sector_batch.h"
 #include "store/sector_loader.h"
 #include "support/bytes_diff.h"

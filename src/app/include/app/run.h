@@ -12,7 +12,8 @@ extern const std::array<std::string_view, 22> USAGE_LINES;
 // returns the exit status: 0 after the usage text and after a complete run,
 // 3 after a failure. With fewer than two arguments it prints the usage text
 // and touches nothing else. Otherwise it reads the capture named by args[1]
-// into the store, sorts it, writes the report to args[2] (the console when
-// there is none; later arguments are ignored). A failure prints its one
+// into the store (whose list the reading leaves in ascending order of
+// number) and writes the report to args[2] (the console when there is none;
+// later arguments are ignored). A failure prints its one
 // message on the standard output. Never ends the process.
 int run_korvaxen(std::span<const char* const> args);

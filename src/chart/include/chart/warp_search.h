@@ -46,15 +46,14 @@ class WarpReach {
   // Every sector reached, the start first, nearest first and at one
   // distance in ascending order of number: the order in which a list of
   // sectors found from the start is shown. Takes time in the number of
-  // sectors reached plus 65536, without comparing sectors. Raises
-  // std::bad_alloc.
+  // sectors reached plus 65536. Raises std::bad_alloc.
   std::vector<std::uint16_t> nearest_first() const;
 
   // The sectors of `numbers` put in that order: nearest first, and at one
   // distance in the order given, so sectors given in ascending order come
   // out as nearest_first() has them. Takes time in their number plus the
-  // greatest distance, without comparing sectors. REQUIRES: reaches(n) for
-  // every n of `numbers`. Raises std::bad_alloc.
+  // greatest distance (sort_by_key). REQUIRES: reaches(n) for every n of
+  // `numbers`. Raises std::bad_alloc.
   std::vector<std::uint16_t> nearest_first(std::span<const std::uint16_t> numbers) const;
 
  private:

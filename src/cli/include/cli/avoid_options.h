@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct AvoidOptions {
       "  --safe           pass no mined sector and no sector with fighters\n"
       "                   that are not yours or your corporation's\n"
       "  --avoid N[,N...] pass none of these sectors; may be given again\n";
+
+  // The usage text of a companion with these options: `head` (the first
+  // line up to them, "Usage: korvaxen-route "), SYNOPSIS, `operands` (the
+  // rest of that line, " <capture> <from> <to>\n"), an empty line, `about`
+  // (what the companion does, and its own options' lines), OPTION_LINES, the
+  // shell's lines (CommandLine::OPTION_LINES), an empty line and `notes`.
+  static std::string usage(std::string_view head, std::string_view operands, std::string_view about,
+                           std::string_view notes);
 
   // Declares --safe (once) and --avoid (as often as wanted) on `line`, which
   // fills this object when it runs. REQUIRES: this object outlives the run.

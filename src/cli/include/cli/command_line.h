@@ -62,6 +62,12 @@ class CommandLine {
   CommandLine& operator=(const CommandLine&) = delete;
   ~CommandLine();
 
+  // The lines of --help and --version, which every companion's command line
+  // answers, for the usage texts.
+  static constexpr std::string_view OPTION_LINES =
+      "  --help           show this text\n"
+      "  --version        show the version\n";
+
   // Whether an option may be given more than once.
   enum class Repeat { ONCE, MANY };
 

@@ -1,11 +1,13 @@
 // What a companion's run ends with, and the one place that prints it.
 //
-// The companions (korvaxen-route, korvaxen-map) follow the Unix habits:
-// their results go to the standard output, and every message of a status
-// other than 0 goes to the standard error. korvaxen itself, whose messages
+// Every companion (korvaxen-route, korvaxen-map, korvaxen-find and any
+// other that korvaxen_companion builds) follows the Unix habits: its results
+// go to the standard output, and every message of a status other than 0
+// goes to the standard error. korvaxen itself, whose messages
 // go to the standard output, has a run of its own (app/run.h).
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,20 +37,18 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The store of the capture at `path`, read whole (its list in ascending
-// order of number).
-// Raises CaptureError (capture/capture_reader.h) when the capture cannot be
-// opened or read, std::bad_alloc when storage runs out; CommandLine::run
-// turns both into their messages, status 3.
-SectorStore load_store(const std::string& path);
-
-// korvaxen's message for an output file named `name` that cannot be opened
-// (`action` "open") or written ("write"), for a run's messages with status 3.
-std::string output_file_message(std::string_view action, std::string_view name);
-
-// The same words for a file named `name` that cannot be `what` ("draw map"):
-// "Cannot draw map \"NAME\"".
-std::string file_failure_message(std::string_view what, std::string_view name);
+// The store of the captures at `paths`, read whole in the order given into
+// one store (its list in ascending order of number), each as a whole
+// capture: a later display of a sector replaces an earlier one and a report
+// adds to it, as within one capture. "-" is the standard input
+// (scan_captures in capture/capture_reader.h).
+// Raises UsageError when "-" is named more than once ("\"-\" is named more
+// than once: the standard input can be read once only."), before anything
+// is read; CaptureError (capture/capture_error.h) for the first capture
+// that cannot be opened or read, std::bad_alloc when storage runs out;
+// CommandLine::run turns both into their messages, status 3.
+// REQUIRES: `paths` holds at least one name.
+SectorStore load_store(std::span<const std::string> paths);
 
 // Prints `run`: its output on the standard output, checked to the last
 // flush, then its messages on the standard error. Returns its status, or 3

@@ -39,8 +39,9 @@ std::uint32_t number_value(std::string_view option, std::string_view text, std::
 std::vector<std::uint16_t> sector_lists(std::string_view option,
                                         std::span<const std::string> values);
 
-// Raises UsageError unless `operands` holds `count` words: `3 arguments are
-// needed, a capture and two sector numbers; 2 given.`, where `needed` is what
-// follows the comma ("a capture and two sector numbers").
+// Raises UsageError unless `operands` holds at least `count` words: `at
+// least 3 arguments are needed, a capture and two sector numbers; 2 given.`,
+// where `needed` is what follows the comma ("a capture and two sector
+// numbers").
 void require_operands(std::span<const std::string> operands, std::size_t count,
                       std::string_view needed);

@@ -1,8 +1,11 @@
 // What the program needs of the operating system, behind one small interface.
 //
-// Every call that differs between systems lives here, with one body per
-// system: platform_posix.cpp and platform_windows.cpp. The rest of the
-// program includes this header and never the system's own.
+// Every call that differs between systems lives here, with a body for each
+// system in the files of its name: platform_posix.cpp, output_file_posix.cpp,
+// new_files_posix.cpp and child_work_posix.cpp on POSIX systems,
+// platform_windows.cpp and output_file_windows.cpp on Windows, one file per
+// system and concern. The rest of the program includes this header and
+// never the system's own.
 //
 // Unless a comment says otherwise, a function here may be called from any
 // thread, and an object from one thread at a time.
@@ -27,6 +30,12 @@ class InputFile {
   // Opens `path` for reading. Nothing when it cannot be opened, or when it is
   // a directory (some systems open one for reading; it holds no capture).
   static std::optional<InputFile> open(const std::string& path);
+
+  // The standard input, through a descriptor of its own, read from where it
+  // stands to its end as a pipe is, whatever it is (a file given with `<`
+  // may have been read in part already): it has no regular_size(). Nothing
+  // when no descriptor can be had.
+  static std::optional<InputFile> standard_input();
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
@@ -55,44 +64,67 @@ class InputFile {
   std::optional<std::uint64_t> regular_size_;
 };
 
-// A file that a report or a map is written to, which replaces the file of
-// its name only where a rename keeps what that file was, and otherwise is
-// written in place.
+// A file that a report or a map is written to. It is replaced by a new file
+// only where a rename keeps what the old file was; otherwise the old file is
+// rewritten in place, but only once the whole report is in hand and there is
+// room for it. Either way nothing is lost when the writing fails.
 //
 // - The name: symbolic links are followed, 40 at most. A loop, a longer
 //   chain or an empty name cannot be opened, and nothing is created or
 //   changed.
+// - One of this process's own open descriptors (a name that leads to
+//   /proc/self/fd/N: /dev/stdout, /dev/stderr, /dev/fd/N) is written to as
+//   it stands, through a copy of the descriptor: no new file, no rename, no
+//   emptying. A `>>` log keeps what it held, a pipe gets the report. A
+//   descriptor that is closed or not open for writing cannot be opened.
 // - Writable first: an existing file that this process may not open for
 //   writing (read-only for it, append-only, immutable) cannot be opened, and
 //   stays as it was.
-// - Decided before the first byte: the file is replaced by a new one when
-//   the name does not exist, or names a regular file with one link, whose
-//   owner and group the new file can carry (the process owns it and may set
-//   its group, or may change owners), with no ACL entry or extended
-//   attribute, in a folder where this process may create a file and rename
-//   it over the old one (in a sticky folder, only a file this process owns).
-//   Otherwise it is written in place, emptied when opened: special files (a
-//   terminal, a pipe, a device), files with other hard links, files of
-//   another owner or of a group the new file cannot carry, files with an ACL
-//   or extended attributes, another's file in a sticky folder, and files in
-//   a folder that refuses new files (the system says EACCES, EPERM or EROFS).
-// - The new file has a short name of its own in the same folder
+// - One decision, before anything is written, from what the old file and
+//   its folder are. The file is replaced by a new one when the name does not
+//   exist, or names a regular file with one link, with no ACL entry or
+//   extended attribute, whose owner and group the new file can carry (the
+//   process may change owners, or owns the file and is in its group), in a
+//   folder where this process may rename it over the old one (in a sticky
+//   folder, only a file this process owns). Otherwise it is rewritten in
+//   place: files with other hard links, files of another owner or of a group
+//   the new file cannot carry, files with an ACL or extended attributes,
+//   another's file in a sticky folder, and files in a folder that refuses
+//   new files (the system says EACCES, EPERM or EROFS). Nothing switches
+//   afterwards.
+// - A new file has a short name of its own in the same folder
 //   (.korvaxen-XXXXXX, whatever the length of the name it replaces), made
-//   for this process alone (mode 0600, created exclusively), and is given
-//   the old file's owner, group and permission bits, without set-user-ID
-//   and set-group-ID, before it replaces it; for a new name, 0666 less the
-//   umask, as a plain create gives. When it cannot be made for any other
-//   reason (no room, no inode, a quota, no descriptor), the name cannot be
-//   opened, and the old file stays untouched.
+//   exclusively. For an existing name it is made for this process alone
+//   (mode 0600), then given the old file's owner, group and permission bits
+//   less set-user-ID and set-group-ID, and an ACL inherited from the folder's
+//   default ACL is taken off it. For a new name it is made as a plain create
+//   makes it (0666 less the umask, or what the folder's default ACL gives).
+//   When the new file cannot be made for a reason other than the folder's
+//   refusal (no room, no inode, a quota, no descriptor), or cannot be made
+//   exactly right (no memory, a failing fchown or fchmod, an ACL that stays),
+//   the name cannot be opened: the new file is removed and the old file is
+//   untouched.
+// - Written in place, the report first goes whole somewhere else: into a
+//   new file made as above in the folder when one can be made, otherwise
+//   into one in $TMPDIR (/tmp), otherwise into memory. The old file is
+//   touched only at commit(): when its size and the free space of its file
+//   system (in whole blocks, without the blocks kept for root) hold the
+//   report, and the process's limit of a file's size lets it grow that far,
+//   it is emptied and the report copied in. Special files (a
+//   terminal, a pipe, a device) are written directly: they hold nothing to
+//   lose, and are never emptied.
 // - commit() renames the complete new file over the name. A rename that
-//   fails (the name is a mount point, say) copies the new file's bytes into
-//   the old file in place instead, then removes the new file.
+//   fails (the name is a mount point, say) copies the report into the old
+//   file in place instead, by the same rule.
 // - Until then the old file stays as it was. The new file is removed when
-//   the object ends without a commit, and when SIGINT, SIGTERM, SIGHUP or
-//   SIGQUIT ends the process (a signal that was not ignored and had no
-//   handler when the first new file was made), which then ends as that
-//   signal ends it; only SIGKILL can leave it behind. During the copy in
-//   place such a signal waits until the copy is done.
+//   the object ends without a commit, and when a signal that ends the
+//   process by default ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+//   SIGUSR2, SIGALRM, SIGPROF, the real-time signals and every other of
+//   that kind; not one that was ignored or had a handler when the first new
+//   file was made), which then ends as that signal ends it; only SIGKILL can
+//   leave it behind. While the report is copied in place, every such signal
+//   waits, a second one too: the copy ends, then the process ends by the
+//   first.
 //
 // On Windows the same, where the system has it (doc/windows.md).
 class OutputFile {
@@ -100,62 +132,61 @@ class OutputFile {
   // How the stream writes: in text mode (a report; on Windows each line
   // feed becomes CR LF) or as the bytes given (a picture).
   enum class Mode { TEXT, BINARY };
-  // Whether a new file is flushed to the disk before it replaces the old
-  // one: for a file that cannot be made again (a capture replaced by its
-  // own report), not for a report, which can.
+  // Whether the report is flushed to the disk before it replaces the old
+  // file (or once it is copied into it): for a file that cannot be made
+  // again (a capture replaced by its own report), not for a report, which
+  // can.
   enum class Flush { ORDINARY, TO_DISK };
+  // How the file is written, decided when it is opened.
+  enum class Way {
+    RENAME,  // into a new file that replaces the old one
+    STAGED,  // into a new file or memory, then copied into the old file
+    DIRECT,  // straight into a special file or an open descriptor
+  };
 
   // Opens `path` to write to, by the rules above. Nothing when it cannot be
-  // opened; nothing is created or changed then.
+  // opened; nothing is created or changed then. Raises std::bad_alloc when
+  // it runs short of memory before any file is made.
   static std::optional<OutputFile> open(const std::string& path, Mode mode = Mode::TEXT,
                                         Flush flush = Flush::ORDINARY);
 
-  OutputFile(OutputFile&& other) noexcept
-      : stream_(std::exchange(other.stream_, nullptr)),
-        folder_(std::exchange(other.folder_, -1)),
-        written_(std::exchange(other.written_, {})),
-        replaced_(std::move(other.replaced_)),
-        slot_(std::exchange(other.slot_, -1)),
-        existed_(other.existed_),
-        flush_(other.flush_) {}
+  OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  // Without a commit: closes the file, and removes it when it was new.
+  // Without a commit: closes the file, and removes a new one; the old file
+  // stays as it was.
   ~OutputFile();
 
   // The stream to write to, in the mode it was opened in.
   std::FILE* stream() const { return stream_; }
 
-  // True when the file is written in place (no new file replaces it).
-  bool in_place() const { return written_.empty(); }
+  Way way() const { return way_; }
+  // True when the old file is written in place (no new file replaces it).
+  bool in_place() const { return way_ != Way::RENAME; }
 
-  // Ends the writing: flushes and closes the stream and, when the file was
-  // written under a new name, puts it in place of the old one. False when
-  // any of that fails (a write, the flush, the close, and the copy in place
-  // after a failed rename); a new file is then removed and the old one stays
-  // as it was, unless the copy into it failed.
+  // Ends the writing: flushes and closes the stream and puts the report in
+  // place of the old file (by the rename, or by the copy in place). False
+  // when any of that fails (a write, the flush, the close, too little room
+  // for a copy in place, the copy itself); a new file is then removed and
+  // the old one stays as it was, unless the copy into it failed midway.
   bool commit();
 
+  struct Memory;  // the report held in memory, in the platform's file
+
  private:
-  OutputFile(std::FILE* stream, std::intptr_t folder, std::string written, std::string replaced,
-             int slot, bool existed, Flush flush)
-      : stream_(stream),
-        folder_(folder),
-        written_(std::move(written)),
-        replaced_(std::move(replaced)),
-        slot_(slot),
-        existed_(existed),
-        flush_(flush) {}
-  bool copy_in_place();
+  OutputFile() = default;
+  bool copy_in_place(int from);
   void discard();
 
   std::FILE* stream_ = nullptr;
-  std::intptr_t folder_ = -1;  // the folder's descriptor on POSIX systems
-  std::string written_;        // the new file's name; empty when written in place
-  std::string replaced_;       // the name it replaces
-  int slot_ = -1;              // where a signal finds the new file; -1: nowhere
-  bool existed_ = false;       // whether the name held a file
+  Way way_ = Way::DIRECT;
+  std::intptr_t folder_ = -1;       // the new file's folder (a descriptor on POSIX systems)
+  std::string written_;             // the new file's name in it; empty: none
+  std::string replaced_;            // the name a new file is renamed to, in the same folder
+  std::intptr_t old_ = -1;          // the old file, open for writing in place; -1: none
+  std::unique_ptr<Memory> memory_;  // the report, when memory holds it
+  int slot_ = -1;                   // where a signal finds the new file; -1: nowhere
   Flush flush_ = Flush::ORDINARY;
 };
 

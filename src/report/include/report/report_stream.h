@@ -23,19 +23,12 @@
 #include <string_view>
 
 // A report that cannot be opened or written. what() is the whole message that
-// the run prints; the run ends with exit status 3.
+// the run prints (output_file_message, platform/messages.h); the run ends
+// with exit status 3.
 class ReportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The message for a file named `name` that cannot be `what`: "\n\nERROR -
-// Cannot WHAT \"NAME\"!\n\n" ("open output file", "draw map").
-std::string file_error_message(std::string_view what, std::string_view name);
-
-// The message for a report named `name` that cannot be opened ("open") or
-// written ("write").
-std::string report_error_message(std::string_view action, std::string_view name);
 
 class ReportStream {
  public:

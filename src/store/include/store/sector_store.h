@@ -90,14 +90,6 @@ class SectorStore {
   // The record numbered `number`, or null. Changes nothing.
   SectorNode* find_sector(std::uint16_t number) const;
 
-  // Links the list in ascending order of number, in one pass over the index,
-  // and counts it. Only the links, the list ends and the count change; no
-  // record moves in memory, so every target stays valid. A loader leaves
-  // the list in that order as the last step of its loading, so a store is
-  // always in that order when anyone else sees it, and this changes nothing.
-  // Never fails.
-  void sort_sectors();
-
   // The records in list order: `for (const SectorNode& node : store.sectors())`.
   class Sectors;
   Sectors sectors() const;

@@ -1,34 +1,23 @@
-#include "neighbourhood.h"
+#include "chart/neighbourhood.h"
 
+#include <algorithm>
 #include <cassert>
+
+#include "chart/sort_by_key.h"
 
 namespace {
 
-// For each sector number, the sectors whose warps lead to it: the sources
-// of number n are sources[starts[n]] up to sources[starts[n + 1]].
-struct WarpsBack {
-  std::vector<std::uint32_t> starts;
-  std::vector<std::uint16_t> sources;
-};
-
-// A counting sort of every warp by its target: two passes over the warps,
-// no comparison.
-WarpsBack warps_back(const SectorStore& store) {
-  WarpsBack back;
-  back.starts.assign(SECTOR_NUMBERS + 1, 0);
+// Every warp of the store the other way round, as one number: its target in
+// the upper 16 bits, its source in the lower. In ascending order of target,
+// so the warps that lead to a sector stand together.
+std::vector<std::uint32_t> warps_back(const SectorStore& store) {
+  std::vector<std::uint32_t> back;
   for (const SectorNode& node : store.sectors()) {
     for (const WarpLink* warp = node.warps_head; warp != nullptr; warp = warp->next) {
-      ++back.starts[warp->target_number + 1];
+      back.push_back(std::uint32_t{warp->target_number} << 16 | node.number);
     }
   }
-  for (std::size_t n = 1; n < back.starts.size(); ++n) back.starts[n] += back.starts[n - 1];
-  back.sources.resize(back.starts.back());
-  std::vector<std::uint32_t> next(back.starts.begin(), back.starts.end() - 1);
-  for (const SectorNode& node : store.sectors()) {
-    for (const WarpLink* warp = node.warps_head; warp != nullptr; warp = warp->next) {
-      back.sources[next[warp->target_number]++] = node.number;
-    }
-  }
+  sort_by_key(back, SECTOR_NUMBERS, [](std::uint32_t warp) { return warp >> 16; });
   return back;
 }
 
@@ -46,7 +35,7 @@ std::vector<std::uint16_t> sectors_near(const SectorStore& store,
     frontier.push_back(seed);
   }
   // Only a search that goes somewhere needs the warps back.
-  WarpsBack back;
+  std::vector<std::uint32_t> back;
   if (within > 0 && !frontier.empty()) back = warps_back(store);
   std::vector<std::uint16_t> next;
   auto reach = [&](std::uint16_t number) {
@@ -62,8 +51,13 @@ std::vector<std::uint16_t> sectors_near(const SectorStore& store,
           reach(warp->target_number);
         }
       }
-      for (std::uint32_t i = back.starts[number]; i < back.starts[number + 1]; ++i) {
-        reach(back.sources[i]);
+      // The first warp back to `number`: the targets are in order.
+      std::uint32_t first = std::uint32_t{number} << 16;
+      for (auto at = std::lower_bound(
+               back.begin(), back.end(), first,
+               [](std::uint32_t warp, std::uint32_t key) { return warp >> 16 < key >> 16; });
+           at != back.end() && *at >> 16 == number; ++at) {
+        reach(static_cast<std::uint16_t>(*at));
       }
     }
     frontier.swap(next);
