@@ -114,8 +114,9 @@ TEST(PageDataTest, APartsPageHoldsItsGoldenData) {
   // The golden file ends in a line feed, where the page's data has the comma
   // before the centres.
   ASSERT_FALSE(golden.empty());
-  EXPECT_TRUE(same_bytes("[" + golden.substr(0, golden.size() - 1) + ",",
-                         both.substr(0, golden.size() + 1)));
+  std::string expected = "[";
+  expected.append(golden, 0, golden.size() - 1).push_back(',');
+  EXPECT_TRUE(same_bytes(expected, both.substr(0, golden.size() + 1)));
   // A build that cannot lay maps out leaves the layout to the browser.
   if (can_draw_pictures()) {
     EXPECT_NE(both.find(",{\"x\":[", golden.size()), std::string::npos);
