@@ -31,6 +31,8 @@ gnu_time=/usr/bin/time
 data=$build/data
 results=$build/page-bench-results.txt
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=map_helpers.sh
+. "$here/bench/map_helpers.sh"
 for tool in "$map" "$gen"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench-build)" >&2; exit 1; }
 done
@@ -38,15 +40,6 @@ done
   { echo "chromium, node, sfdp or GNU time is missing: scripts/check-deps.sh --tests graphviz time names them" >&2; exit 1; }
 mkdir -p "$data"
 
-# generate NAME ARGS...: the capture NAME made once, as bench/run_bench.sh does.
-generate() {
-  local name=$1
-  shift
-  if [ -f "$data/$name.cap" ] && [ "$(cat "$data/$name.args" 2>/dev/null)" = "$*" ]; then return; fi
-  echo "generating $data/$name.cap ($*)"
-  "$gen" "$@" --out "$data/$name.cap"
-  echo "$*" >"$data/$name.args"
-}
 generate m3k --seed 1 --sectors 3000 --displays 3000 --ships 1 --order random --warps fixed
 generate d1m --seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random
 
@@ -72,24 +65,13 @@ print(f"  {'  frame intervals, pan and zoom':36} {figures['p90']:7.1f} ms   at t
 EOF
 done
 
-# The bare graph: the node and edge statements of the map's DOT text, their
-# attributes left out, as bench/map_bench.sh makes it.
+# The bare graph of the map, as bench/map_bench.sh makes it.
 "$map" "$data/d1m.cap" "$data/d1m-page.dot"
 bare=$data/d1m-page-bare.dot
-awk 'BEGIN { print "digraph bare {" }
-     $2 == "->" && $1 ~ /^[0-9]+$/ { sub(/;$/, "", $3); print "  " $1 " -> " $3 ";"; next }
-     $1 ~ /^[0-9]+;?$/ { sub(/;$/, "", $1); print "  " $1 ";" }
-     END { print "}" }' "$data/d1m-page.dot" >"$bare"
+bare_graph "$data/d1m-page.dot" "$bare"
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-once() {
-  local log=$1 output=$2
-  shift 2
-  rm -f "$output"
-  sync
-  "$gnu_time" -f '%e %M' -a -o "$log" "$@" >/dev/null 2>>"$log" || { cat "$log" >&2; exit 1; }
-}
 for ((round = 0; round < runs; round++)); do
   for turn in 0 1; do
     if (((round + turn) % 2 == 0)); then

@@ -116,12 +116,12 @@ TEST(PageDataTest, APartsPageHoldsItsGoldenData) {
   ASSERT_FALSE(golden.empty());
   std::string expected = "[";
   expected.append(golden, 0, golden.size() - 1).push_back(',');
-  EXPECT_TRUE(same_bytes(expected, both.substr(0, golden.size() + 1)));
+  EXPECT_TRUE(same_bytes(expected, both.substr(0, expected.size())));
   // A build that cannot lay maps out leaves the layout to the browser.
   if (can_draw_pictures()) {
-    EXPECT_NE(both.find(",{\"x\":[", golden.size()), std::string::npos);
+    EXPECT_TRUE(std::string_view(both).substr(expected.size()).starts_with("{\"x\":["));
   } else {
-    EXPECT_EQ(both.substr(golden.size()), "null]");
+    EXPECT_TRUE(same_bytes("null]", both.substr(expected.size())));
   }
 }
 
