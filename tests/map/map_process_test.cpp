@@ -13,6 +13,7 @@
 #include "map_render.h"
 #include "support/bytes_diff.h"
 #include "support/child_program.h"
+#include "support/process_cases.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <unistd.h>
@@ -24,35 +25,25 @@ const std::string SAMPLE_DOT = std::string(KORVAXEN_TEST_DATA) + "/example_sampl
 
 TEST(MapProcessTest, MessagesGoToTheStandardErrorWithTheStatus) {
   TempDir dir;
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{SAMPLE, dir.path("sample.dot")}, 0, "", ""},
-      {{"--around", "99", SAMPLE, dir.path("none.dot")},
-       1,
-       "",
-       "Sector 99 has never been displayed.\n"},
-      {{"--version"}, 0, "korvaxen-map (KORVAXEN) " KORVAXEN_VERSION "\n", ""},
-      {{SAMPLE},
-       2,
-       "",
-       "korvaxen-map: at least 2 arguments are needed, a capture and a map; 1 given.\n\n" +
-           map_usage()},
-      {{"/no/such.cap", dir.path("none.svg")},
-       3,
-       "",
-       "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    ProcessResult result = run_binary(KORVAXEN_MAP_BINARY, c.args);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_TRUE(same_bytes(c.output, result.output));
-    EXPECT_TRUE(same_bytes(c.errors, result.errors));
-  }
+  expect_process_runs(
+      KORVAXEN_MAP_BINARY,
+      {
+          {{SAMPLE, dir.path("sample.dot")}, 0, "", ""},
+          {{"--around", "99", SAMPLE, dir.path("none.dot")},
+           1,
+           "",
+           "Sector 99 has never been displayed.\n"},
+          {{"--version"}, 0, "korvaxen-map (KORVAXEN) " KORVAXEN_VERSION "\n", ""},
+          {{SAMPLE},
+           2,
+           "",
+           "korvaxen-map: at least 2 arguments are needed, a capture and a map; 1 given.\n\n" +
+               map_usage()},
+          {{"/no/such.cap", dir.path("none.svg")},
+           3,
+           "",
+           "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
+      });
   EXPECT_TRUE(same_bytes(read_file(SAMPLE_DOT), read_file(dir.path("sample.dot"))));
   EXPECT_FALSE(std::filesystem::exists(dir.path("none.dot")));
   EXPECT_FALSE(std::filesystem::exists(dir.path("none.svg")));
