@@ -39,51 +39,28 @@ for tool in "$map" "$gen" "$border"; do
   [ -x "$tool" ] || { echo "missing $tool: build the bench preset first (make bench-build)" >&2; exit 1; }
 done
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=map_helpers.sh
+. "$here/bench/map_helpers.sh"
 "$here/scripts/check-deps.sh" --install graphviz time >/dev/null ||
   { echo "sfdp or GNU time is missing: install the Debian packages graphviz and time" >&2; exit 1; }
 mkdir -p "$data"
 
-# generate NAME ARGS: the capture NAME.cap of gen_capture's ARGS, made once
-# under a stamp of its arguments. d1m is bench/run_bench.sh's, under the
-# same stamp.
-generate() {
-  local name=$1 args=$2
-  if ! [ -f "$data/$name.cap" ] || [ "$(cat "$data/$name.args" 2>/dev/null)" != "$args" ]; then
-    echo "generating $data/$name.cap ($args)"
-    # shellcheck disable=SC2086 # the arguments are words
-    "$gen" $args --out "$data/$name.cap"
-    echo "$args" >"$data/$name.args"
-  fi
-}
-args="--seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random"
-generate d1m "$args"
-generate d1m-w70 "$args --warpless 70"
+# The capture of bench/run_bench.sh, and the same with lone sectors.
+args=(--seed 1 --sectors 65535 --displays 1000000 --ships 3 --order random)
+generate d1m "${args[@]}"
+generate d1m-w70 "${args[@]}" --warpless 70
 capture=$data/d1m.cap
 universe=$data/d1m-w70.cap
 
-# The bare graph: the node and edge statements of the map's DOT text, their
-# attributes left out.
+# The bare graph of the map (bench/map_helpers.sh).
 "$map" "$universe" "$data/d1m-w70-map.dot"
 bare=$data/d1m-w70-bare.dot
-awk 'BEGIN { print "digraph bare {" }
-     $2 == "->" && $1 ~ /^[0-9]+$/ { sub(/;$/, "", $3); print "  " $1 " -> " $3 ";"; next }
-     $1 ~ /^[0-9]+;?$/ { sub(/;$/, "", $1); print "  " $1 ";" }
-     END { print "}" }' "$data/d1m-w70-map.dot" >"$bare"
+bare_graph "$data/d1m-w70-map.dot" "$bare"
 sectors=$(grep -cv -e '->' -e '[{}]' "$bare")
 lines=$(grep -c -e '->' "$bare")
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-# once LOG OUTPUT COMMAND...: one timed run; its standard error, then GNU
-# time's "SECONDS KILOBYTES" (wall time, peak resident memory), appended to
-# LOG.
-once() {
-  local log=$1 output=$2
-  shift 2
-  rm -f "$output"
-  sync
-  "$gnu_time" -f '%e %M' -a -o "$log" "$@" >/dev/null 2>>"$log" || { cat "$log" >&2; exit 1; }
-}
 # runs LOG: the times of the runs in LOG, "best" and the largest peak memory.
 summary() {
   awk 'NF == 2 && $1 ~ /^[0-9.]+$/ {

@@ -28,6 +28,9 @@
 #     questions from the same sector (goal: each at most 1.2 times the
 #     route); and the same route over capture 1M cut in four captures where
 #     displays begin (goal: at most 1.1 times the route over the one);
+#   - the map's page: bench/page_bench.sh BUILD_DIR (its size, the search's
+#     answer and the frames in chromium, the full universe's page against
+#     sfdp);
 #   - the maps: bench/map_bench.sh BUILD_DIR when it is there (the full
 #     universe against Graphviz's own sfdp; what it prints goes to the
 #     results too), and otherwise korvaxen-map on
@@ -321,6 +324,12 @@ rss_route=$(peak_memory - "$route" "$c1" 1 65535)
     }'
   done
 } | tee -a "$results"
+
+# The map's page: bench/page_bench.sh (its size, its speed in chromium, and
+# the full universe's page against sfdp).
+if [ -x "$here/page_bench.sh" ]; then
+  "$here/page_bench.sh" "$build" | tee -a "$results"
+fi
 
 if [ -x "$here/map_bench.sh" ]; then
   "$here/map_bench.sh" "$build" | tee -a "$results"

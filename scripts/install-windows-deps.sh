@@ -4,11 +4,14 @@
 #   googletest            GoogleTest's sources, compiled for Windows with the
 #                         unit tests
 #   wine64                runs the built .exe files (/usr/lib/wine/wine64)
+#   libz-mingw-w64-dev    zlib for Windows, which packs korvaxen-map's page
+#   node-d3               d3, which korvaxen-map's page embeds (read at build
+#                         time, as in the native build)
 # Safe to run again: packages already installed are left alone, and apt is
 # not touched at all when nothing is missing.
 set -euo pipefail
 
-packages=(g++-mingw-w64-x86-64 googletest wine64)
+packages=(g++-mingw-w64-x86-64 googletest wine64 libz-mingw-w64-dev node-d3)
 
 is_installed() {
   dpkg -s "$1" 2>/dev/null | grep -qx 'Status: install ok installed'

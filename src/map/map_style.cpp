@@ -6,15 +6,6 @@
 
 namespace {
 
-// Told apart by people with the common kinds of colour blindness too.
-constexpr std::string_view PORT_COLOUR = "#e69f00";              // orange
-constexpr std::string_view PLANET_COLOUR = "#009e73";            // bluish green
-constexpr std::string_view FIGHTERS_COLOUR = "#d55e00";          // vermilion
-constexpr std::string_view PLAYERS_FIGHTERS_COLOUR = "#cc79a7";  // reddish purple
-constexpr std::string_view SHIPS_COLOUR = "#56b4e9";             // sky blue
-constexpr std::string_view ROUTE_COLOUR = "#0072b2";             // blue
-constexpr std::string_view UNKNOWN_COLOUR = "#9a9a9a";
-
 // The route's lines and rings, in points.
 constexpr std::string_view ROUTE_PEN = "3";
 // The centre's circle, in inches; the others' is the default's 0.5.
@@ -49,8 +40,9 @@ std::string in_colour(std::string_view colour, std::string_view content) {
   return "<font color=\"" + std::string(colour) + "\">" + std::string(content) + "</font>";
 }
 
-// What the legend's heading says the picture shows.
-std::string heading(const MapGraph& graph) {
+}  // namespace
+
+std::string map_heading(const MapGraph& graph) {
   if (graph.whole) return "Known sectors and warps";
   std::string text = "Known sectors within " + counted(graph.within, "warp", "warps") + " of ";
   if (graph.centre) text += "sector " + sector_name(*graph.centre);
@@ -61,6 +53,15 @@ std::string heading(const MapGraph& graph) {
   }
   return text;
 }
+
+std::string map_counts(const MapGraph& graph) {
+  std::string text = counted(graph.known_count, "sector", "sectors") + " known, ";
+  text += std::to_string(graph.unknown_count) + " more that a warp leads to, ";
+  text += counted(graph.warp_count, "warp", "warps");
+  return text;
+}
+
+namespace {
 
 // The legend: a heading and the counts, then the signs in two columns. The
 // heading and the counts are shorter than the rows of signs: a row wider
@@ -108,11 +109,9 @@ std::string legend(const MapGraph& graph) {
   std::string text =
       "<table border=\"0\" cellborder=\"0\" cellspacing=\"3\" cellpadding=\"0\">"
       "<tr><td colspan=\"5\" align=\"left\"><b>";
-  text += heading(graph);
+  text += map_heading(graph);
   text += "</b></td></tr><tr><td colspan=\"5\" align=\"left\">";
-  text += counted(graph.known_count, "sector", "sectors") + " known, ";
-  text += std::to_string(graph.unknown_count) + " more that a warp leads to, ";
-  text += counted(graph.warp_count, "warp", "warps") + "</td></tr>";
+  text += map_counts(graph) + "</td></tr>";
   for (std::size_t i = 0; i < entries.size(); i += 2) {
     text += "<tr>" + entries[i] + "<td width=\"12\"></td>";
     text += i + 1 < entries.size() ? entries[i + 1] : "<td></td><td></td>";

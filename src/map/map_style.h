@@ -27,6 +27,22 @@
 
 #include "map_graph.h"
 
+// The colours of what was seen in a sector, told apart by people with the
+// common kinds of colour blindness too; the page's script draws with them.
+inline constexpr std::string_view PORT_COLOUR = "#e69f00";              // orange
+inline constexpr std::string_view PLANET_COLOUR = "#009e73";            // bluish green
+inline constexpr std::string_view FIGHTERS_COLOUR = "#d55e00";          // vermilion
+inline constexpr std::string_view PLAYERS_FIGHTERS_COLOUR = "#cc79a7";  // reddish purple
+inline constexpr std::string_view SHIPS_COLOUR = "#56b4e9";             // sky blue
+inline constexpr std::string_view ROUTE_COLOUR = "#0072b2";             // blue
+inline constexpr std::string_view UNKNOWN_COLOUR = "#9a9a9a";
+
+// The legend's heading ("Known sectors and warps", "Known sectors within 2
+// warps of sector 214") and its counts ("3 sectors known, 1 more that a
+// warp leads to, 5 warps").
+std::string map_heading(const MapGraph& graph);
+std::string map_counts(const MapGraph& graph);
+
 struct DotAttribute {
   std::string_view name;
   std::string value;

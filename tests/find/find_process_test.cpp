@@ -10,6 +10,7 @@
 #include "find_text.h"
 #include "support/bytes_diff.h"
 #include "support/child_program.h"
+#include "support/process_cases.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <fcntl.h>
@@ -25,29 +26,22 @@ const std::string PORTS_OF_BSS = "    1  009    port: Ivy Cross, Class 8 (BSS)\n
 const std::string NO_PAIR = "No known trade pair is within reach of sector 10.\n";
 
 TEST(FindProcessTest, ResultsAndMessagesGoToTheirOwnStreamsWithTheStatus) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{FIND, "port", "BSS", "1"}, 0, "    3  009    port: Ivy Cross, Class 8 (BSS)\n", ""},
-      {{FIND, "pairs", "10"}, 1, "", NO_PAIR},
-      {{"--help"}, 0, find_usage(), ""},
-      {{FIND, "pairs"},
-       2,
-       "",
-       "korvaxen-find: pairs needs 1 argument after it, a sector number; 0 given.\n\n" +
-           find_usage()},
-      {{"/no/such.cap", "pairs", "1"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    ProcessResult result = run_binary(KORVAXEN_FIND_BINARY, c.args);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_TRUE(same_bytes(c.output, result.output));
-    EXPECT_TRUE(same_bytes(c.errors, result.errors));
-  }
+  expect_process_runs(
+      KORVAXEN_FIND_BINARY,
+      {
+          {{FIND, "port", "BSS", "1"}, 0, "    3  009    port: Ivy Cross, Class 8 (BSS)\n", ""},
+          {{FIND, "pairs", "10"}, 1, "", NO_PAIR},
+          {{"--help"}, 0, find_usage(), ""},
+          {{FIND, "pairs"},
+           2,
+           "",
+           "korvaxen-find: pairs needs 1 argument after it, a sector number; 0 given.\n\n" +
+               find_usage()},
+          {{"/no/such.cap", "pairs", "1"},
+           3,
+           "",
+           "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
+      });
 }
 
 // Results that cannot be written: the status tells, and the standard error
@@ -104,36 +98,14 @@ TEST(FindProcessTest, ALongOutputOnAFullDiskOrOverTheFileSizeLimitIsStatusThree)
 // korvaxen's report to it fails (status 3, the console's message on the
 // standard error). The capture is only read.
 TEST(FindProcessTest, ClosedStandardDescriptorsAreNotTakenByTheCapture) {
-  std::string capture = read_file(FIND);
   const std::string cannot_write = "\n\nERROR - Cannot write output file \"con\"!\n\n";
-  const struct {
-    std::vector<int> closed;
-    std::string status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{0}, "exited with 0", PORTS_OF_BSS, ""},
-      {{1}, "exited with 3", "", cannot_write},
-      {{2}, "exited with 0", PORTS_OF_BSS, ""},
-      {{0, 1, 2}, "exited with 3", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.closed));
-    TempDir dir;
-    std::string errors = dir.path("errors");
-    ChildProgram run(KORVAXEN_FIND_BINARY, {FIND, "port", "BSS", "10"}, [&c, &errors] {
-      // The standard error into a file of the test's first, then closed
-      // or not.
-      int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
-      close(file);
-      for (int descriptor : c.closed) close(descriptor);
-    });
-    EXPECT_EQ(describe_wait_status(run.wait()), c.status);
-    EXPECT_TRUE(same_bytes(c.output, run.output()));
-    EXPECT_TRUE(same_bytes(c.errors, read_file(errors)));
-    EXPECT_TRUE(same_bytes(capture, read_file(FIND)));
-  }
+  expect_runs_with_closed_descriptors(KORVAXEN_FIND_BINARY, {FIND, "port", "BSS", "10"}, FIND,
+                                      {
+                                          {{0}, "exited with 0", PORTS_OF_BSS, ""},
+                                          {{1}, "exited with 3", "", cannot_write},
+                                          {{2}, "exited with 0", PORTS_OF_BSS, ""},
+                                          {{0, 1, 2}, "exited with 3", "", ""},
+                                      });
 }
 
 }  // namespace

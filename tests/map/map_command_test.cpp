@@ -2,7 +2,8 @@
 // parts of the map, the format by the map's name, its messages and exit
 // statuses, and the map file replaced only by a complete map. Only DOT maps
 // are written here, and only failures that come before any drawing; the
-// pictures are drawn in a child process, tested in map_process_test.cpp.
+// pictures are drawn in a child process, tested in map_process_test.cpp,
+// and the pages are in page_data_test.cpp.
 #include "map/map_command.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST(MapTest, NoSectorOrNoRouteIsStatusOneAndLeavesTheOldMap) {
       // The sector of --around is looked for first.
       {{"--around", "99", "--route", "10", "21"}, "Sector 99 has never been displayed.\n"},
   };
-  std::vector<const char*> names = {"old.dot"};
+  std::vector<const char*> names = {"old.dot", "old.html"};
   if (can_draw_pictures()) names.push_back("old.svg");
   for (const char* name : names) {
     for (const auto& [options, message] : cases) {
@@ -159,11 +160,15 @@ TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
       {"Map.Svg", MapFormat::svg},
       {".dot", MapFormat::dot},
       {"a/b.c/map.Png", MapFormat::png},
+      {"map.html", MapFormat::html},
+      {"MAP.HTM", MapFormat::html},
+      {"a.dot/map.Htm", MapFormat::html},
       {"map.jpg", std::nullopt},
       {"map", std::nullopt},
       {"svg", std::nullopt},
       {"map.svg.txt", std::nullopt},
       {"map.dotx", std::nullopt},
+      {"map.html5", std::nullopt},
       {"map.", std::nullopt},
       {"", std::nullopt},
   };
@@ -171,7 +176,8 @@ TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {
 }
 
 // A build that cannot draw (the Windows one) says so for a picture's name,
-// before it reads the capture, and writes nothing.
+// before it reads the capture, and writes nothing; it names the page and
+// the DOT text, which it writes.
 TEST(MapTest, ABuildWithoutPicturesNamesTheDotFormat) {
   if (can_draw_pictures()) GTEST_SKIP() << "this build draws pictures";
   TempDir dir;
@@ -180,9 +186,10 @@ TEST(MapTest, ABuildWithoutPicturesNamesTheDotFormat) {
     CommandRun run = run_map({dir.path("missing.cap"), dir.path(name)});
     EXPECT_EQ(run.status, 2) << name;
     EXPECT_EQ(run.output, "") << name;
-    EXPECT_TRUE(same_bytes("korvaxen-map: this build writes .dot maps only, not ." +
+    EXPECT_TRUE(same_bytes("korvaxen-map: this build writes .html and .dot maps only, not ." +
                                std::string(format) +
-                               ": name the map with .dot and draw it with Graphviz's tools.\n",
+                               ": name the map with .html to explore it in a browser, or with "
+                               ".dot and draw it with Graphviz's tools.\n",
                            run.messages));
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path("")));
@@ -190,7 +197,7 @@ TEST(MapTest, ABuildWithoutPicturesNamesTheDotFormat) {
 
 TEST(MapTest, WrongArgumentsPrintTheUsageWithTheMistakeAndWriteNothing) {
   TempDir dir;
-  const std::string four = "\" does not end in .svg, .png, .pdf or .dot.";
+  const std::string four = "\" does not end in .svg, .png, .pdf, .html, .htm or .dot.";
   const std::string count = "at least 2 arguments are needed, a capture and a map; ";
   std::vector<CommandCase> cases;
   for (const char* name : {"map.jpg", "map", "svg", "map.svg.txt", "map.dotx", "map."}) {
@@ -279,6 +286,10 @@ TEST(MapTest, FailuresAreKorvaxensMessages) {
        "\n\nError - Cannot open file \"" + missing + "\"!\n\n"},
       {{"@", nowhere}, 3, "", "\n\nERROR - Cannot open output file \"" + nowhere + "\"!\n\n"},
   };
+  cases.push_back({{missing, dir.path("map.html")},
+                   3,
+                   "",
+                   "\n\nError - Cannot open file \"" + missing + "\"!\n\n"});
   if (can_draw_pictures()) {
     cases.push_back({{missing, dir.path("map.svg")},
                      3,

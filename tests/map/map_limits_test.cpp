@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes_diff.h"
@@ -172,14 +173,16 @@ std::string name_of(const Scene& scene) {
 }
 
 // Each limit of the address space from one under which the program can
-// barely start to one that every map fits in: the map or "Out of memory",
-// and once a limit lets a map be written, every higher one does.
+// barely start (below 8500 KiB the loader cannot map the debug build's
+// libraries and the page's files built into it) to one that every map fits
+// in: the map or "Out of memory", and once a limit lets a map be written,
+// every higher one does.
 void sweep_address_space(const std::string& format) {
   TempDir data;
   for (const Scene& scene : scenes(data, format)) {
     std::string reference = reference_map(scene);
     std::string first_written;
-    for (rlim_t kib = 8000; kib <= 320000; kib += 12000) {
+    for (rlim_t kib = 9000; kib <= 321000; kib += 12000) {
       TempDir dir;
       std::string map = dir.path("map." + scene.format);
       write_file(map, OLD_MAP);
@@ -208,6 +211,11 @@ TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPngMapOrOutOfMemory) {
 TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPdfMapOrOutOfMemory) {
   if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
   sweep_address_space("pdf");
+}
+
+TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceAPageOrOutOfMemory) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+  sweep_address_space("html");
 }
 
 TEST(MapLimitTest, UnderAnyLimitOfTheAddressSpaceADotMapOrOutOfMemory) {
@@ -240,7 +248,7 @@ TEST(MapLimitTest, UnderLimitsOfStackDescriptorsAndProcessesTheMapOrItsMessage) 
   // The other user may not reach the build folder.
   TempDir bin;
   std::string reachable = root ? reachable_copy(KORVAXEN_MAP_BINARY, bin) : KORVAXEN_MAP_BINARY;
-  for (const char* format : {"svg", "png", "pdf", "dot"}) {
+  for (const char* format : {"svg", "png", "html", "dot"}) {
     for (const Scene& scene : scenes(data, format)) {
       std::string reference = reference_map(scene);
       std::string first_written;
@@ -319,21 +327,23 @@ std::vector<pid_t> children_of(pid_t pid) {
   return children;
 }
 
-// SIGINT while a large map is laid out: the process ends by it, an old map
-// is as it was, a hard-linked one too (which the map would be written into
-// in place), and nothing else is left in the folder. The moment comes from
+// SIGINT while a large map, a picture or a page, is laid out: the process
+// ends by it, an old map is as it was, a hard-linked one too (which the map
+// would be written into in place), and nothing else is left in the folder.
+// The moment comes from
 // the run: once the drawing child exists, it is stopped (so that it is
 // surely mid-work whatever the machine's speed), the parent is signalled,
 // and the child is let go.
 TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
   TempDir data;
   write_file(data.path("ring.cap"), ring_capture(10000));
-  for (bool linked : {false, true}) {
+  for (auto [linked, ending] : {std::pair{false, "svg"}, std::pair{true, "svg"},
+                                std::pair{false, "html"}, std::pair{true, "html"}}) {
     for (int round = 0; round < 3; ++round) {
       TempDir dir;
-      std::string map = dir.path("map.svg");
+      std::string map = dir.path(std::string("map.") + ending);
       write_file(map, OLD_MAP);
-      if (linked) std::filesystem::create_hard_link(map, dir.path("link.svg"));
+      if (linked) std::filesystem::create_hard_link(map, dir.path(std::string("link.") + ending));
       ChildProgram run(KORVAXEN_MAP_BINARY, {data.path("ring.cap"), map},
                        [] { std::signal(SIGINT, SIG_DFL); });
       std::vector<pid_t> drawing;
@@ -345,16 +355,16 @@ TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
       ASSERT_EQ(drawing.size(), 1u) << "no drawing child";
       kill(drawing[0], SIGSTOP);
       ASSERT_EQ(kill(run.pid(), SIGINT), 0);
-      std::string what =
-          std::string(linked ? "hard-linked, " : "") + "round " + std::to_string(round);
+      std::string what = std::string(ending) + (linked ? ", hard-linked" : "") + ", round " +
+                         std::to_string(round);
       int status = run.wait();
       kill(drawing[0], SIGCONT);  // it ends with its parent in any case
       EXPECT_EQ(describe_wait_status(status),
                 describe_wait_status(SIGINT))  // killed by SIGINT
           << what;
       EXPECT_EQ(read_file(map), OLD_MAP) << what;
-      std::vector<std::string> names = {"map.svg"};
-      if (linked) names.insert(names.begin(), "link.svg");
+      std::vector<std::string> names = {std::string("map.") + ending};
+      if (linked) names.insert(names.begin(), std::string("link.") + ending);
       EXPECT_EQ(listing(dir.path("")), names) << what;
     }
   }

@@ -1,8 +1,8 @@
 // korvaxen-map run as a real process: what its main adds to the command
 // tested in-process (map_command_test.cpp): nothing on the standard output
 // but what --help and --version print, messages on the standard error, the
-// exit status, the pictures drawn in their child process by the map's name,
-// a full disk, and standard descriptors closed at the start.
+// exit status, the pictures drawn in their child process and the page by
+// the map's name, a full disk, and standard descriptors closed at the start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "map_render.h"
 #include "support/bytes_diff.h"
 #include "support/child_program.h"
+#include "support/process_cases.h"
 
 #if KORVAXEN_POSIX_TESTS
 #include <unistd.h>
@@ -24,46 +25,41 @@ const std::string SAMPLE_DOT = std::string(KORVAXEN_TEST_DATA) + "/example_sampl
 
 TEST(MapProcessTest, MessagesGoToTheStandardErrorWithTheStatus) {
   TempDir dir;
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{SAMPLE, dir.path("sample.dot")}, 0, "", ""},
-      {{"--around", "99", SAMPLE, dir.path("none.dot")},
-       1,
-       "",
-       "Sector 99 has never been displayed.\n"},
-      {{"--version"}, 0, "korvaxen-map (KORVAXEN) " KORVAXEN_VERSION "\n", ""},
-      {{SAMPLE},
-       2,
-       "",
-       "korvaxen-map: at least 2 arguments are needed, a capture and a map; 1 given.\n\n" +
-           map_usage()},
-      {{"/no/such.cap", dir.path("none.svg")},
-       3,
-       "",
-       "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    ProcessResult result = run_binary(KORVAXEN_MAP_BINARY, c.args);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_TRUE(same_bytes(c.output, result.output));
-    EXPECT_TRUE(same_bytes(c.errors, result.errors));
-  }
+  expect_process_runs(
+      KORVAXEN_MAP_BINARY,
+      {
+          {{SAMPLE, dir.path("sample.dot")}, 0, "", ""},
+          {{"--around", "99", SAMPLE, dir.path("none.dot")},
+           1,
+           "",
+           "Sector 99 has never been displayed.\n"},
+          {{"--version"}, 0, "korvaxen-map (KORVAXEN) " KORVAXEN_VERSION "\n", ""},
+          {{SAMPLE},
+           2,
+           "",
+           "korvaxen-map: at least 2 arguments are needed, a capture and a map; 1 given.\n\n" +
+               map_usage()},
+          {{"/no/such.cap", dir.path("none.svg")},
+           3,
+           "",
+           "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
+      });
   EXPECT_TRUE(same_bytes(read_file(SAMPLE_DOT), read_file(dir.path("sample.dot"))));
   EXPECT_FALSE(std::filesystem::exists(dir.path("none.dot")));
   EXPECT_FALSE(std::filesystem::exists(dir.path("none.svg")));
 }
 
-TEST(MapProcessTest, TheEndingOfTheNameChoosesThePicture) {
+TEST(MapProcessTest, TheEndingOfTheNameChoosesThePictureOrThePage) {
   TempDir dir;
   const std::pair<const char*, std::string> formats[] = {
-      {"map.svg", "<?xml"}, {"map.png", "\x89PNG\r\n\x1a\n"},
-      {"map.pdf", "%PDF-"}, {"MAP.DOT", "digraph"},
-      {"Map.Svg", "<?xml"}, {".dot", "digraph"},
+      {"map.svg", "<?xml"},
+      {"map.png", "\x89PNG\r\n\x1a\n"},
+      {"map.pdf", "%PDF-"},
+      {"MAP.DOT", "digraph"},
+      {"Map.Svg", "<?xml"},
+      {".dot", "digraph"},
+      {"map.html", "<!DOCTYPE html>"},
+      {"MAP.HTM", "<!DOCTYPE html>"},
   };
   for (const auto& [name, start] : formats) {
     ProcessResult result = run_binary(KORVAXEN_MAP_BINARY, {SAMPLE, dir.path(name)});

@@ -76,7 +76,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 TEST(MapAllocationFailureTest, AnOldMapOfEveryFormatIsKeptWhateverAllocationFails) {
-  std::vector<const char*> formats = {"dot", "svg", "png", "pdf"};
+  std::vector<const char*> formats = {"dot", "svg", "png", "pdf", "html"};
   // Under ThreadSanitizer the drawing child of this process cannot run
   // Graphviz's threads; the sanitizers leave the C library's allocations
   // uncounted in any case.

@@ -9,12 +9,9 @@
 
 #include "route_text.h"
 #include "support/bytes_diff.h"
-#include "support/child_program.h"
+#include "support/process_cases.h"
 
 #if KORVAXEN_POSIX_TESTS
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 const std::string ROUTES = std::string(KORVAXEN_TEST_DATA) + "/routes.cap";
@@ -24,30 +21,20 @@ const std::string NO_ROUTE_10_TO_5 =
     "No known route from 10 to 5: no chain of known warps leads from 10 to 5.\n";
 
 TEST(RouteProcessTest, ResultsAndMessagesGoToTheirOwnStreamsWithTheStatus) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{ROUTES, "10", "60"}, 0, ROUTE_10_TO_60, ""},
-      {{ROUTES, "10", "5"}, 1, "", NO_ROUTE_10_TO_5},
-      {{"--help"}, 0, route_usage(), ""},
-      {{ROUTES, "10"},
-       2,
-       "",
-       "korvaxen-route: at least 3 arguments are needed, a capture and two sector numbers; 2 "
-       "given.\n\n" +
-           route_usage()},
-      {{"/no/such.cap", "1", "2"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    ProcessResult result = run_binary(KORVAXEN_ROUTE_BINARY, c.args);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_TRUE(same_bytes(c.output, result.output));
-    EXPECT_TRUE(same_bytes(c.errors, result.errors));
-  }
+  expect_process_runs(
+      KORVAXEN_ROUTE_BINARY,
+      {
+          {{ROUTES, "10", "60"}, 0, ROUTE_10_TO_60, ""},
+          {{ROUTES, "10", "5"}, 1, "", NO_ROUTE_10_TO_5},
+          {{"--help"}, 0, route_usage(), ""},
+          {{ROUTES, "10"},
+           2,
+           "",
+           "korvaxen-route: at least 3 arguments are needed, a capture and two sector numbers; 2 "
+           "given.\n\n" +
+               route_usage()},
+          {{"/no/such.cap", "1", "2"}, 3, "", "\n\nError - Cannot open file \"/no/such.cap\"!\n\n"},
+      });
 }
 
 // A route that cannot be written: the status tells, and the standard error
@@ -66,36 +53,14 @@ TEST(RouteProcessTest, AnOutputThatCannotBeWrittenIsStatusThree) {
 // korvaxen's report to it fails (status 3, the console's message on the
 // standard error). The capture is only read.
 TEST(RouteProcessTest, ClosedStandardDescriptorsAreNotTakenByTheCapture) {
-  std::string capture = read_file(ROUTES);
   const std::string cannot_write = "\n\nERROR - Cannot write output file \"con\"!\n\n";
-  const struct {
-    std::vector<int> closed;
-    std::string status;
-    std::string output;
-    std::string errors;
-  } cases[] = {
-      {{0}, "exited with 0", ROUTE_10_TO_60, ""},
-      {{1}, "exited with 3", "", cannot_write},
-      {{2}, "exited with 0", ROUTE_10_TO_60, ""},
-      {{0, 1, 2}, "exited with 3", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.closed));
-    TempDir dir;
-    std::string errors = dir.path("errors");
-    ChildProgram run(KORVAXEN_ROUTE_BINARY, {ROUTES, "10", "60"}, [&c, &errors] {
-      // The standard error into a file of the test's first, then closed
-      // or not.
-      int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(127);
-      close(file);
-      for (int descriptor : c.closed) close(descriptor);
-    });
-    EXPECT_EQ(describe_wait_status(run.wait()), c.status);
-    EXPECT_TRUE(same_bytes(c.output, run.output()));
-    EXPECT_TRUE(same_bytes(c.errors, read_file(errors)));
-    EXPECT_TRUE(same_bytes(capture, read_file(ROUTES)));
-  }
+  expect_runs_with_closed_descriptors(KORVAXEN_ROUTE_BINARY, {ROUTES, "10", "60"}, ROUTES,
+                                      {
+                                          {{0}, "exited with 0", ROUTE_10_TO_60, ""},
+                                          {{1}, "exited with 3", "", cannot_write},
+                                          {{2}, "exited with 0", ROUTE_10_TO_60, ""},
+                                          {{0, 1, 2}, "exited with 3", "", ""},
+                                      });
 }
 
 }  // namespace

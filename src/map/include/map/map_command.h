@@ -12,11 +12,11 @@
 #include "cli/command_line.h"
 #include "cli/command_run.h"
 
-enum class MapFormat { svg, png, pdf, dot };
+enum class MapFormat { svg, png, pdf, html, dot };
 
 // The format that the ending of the map's name chooses, in any letter case:
-// ".svg", ".png", ".pdf" or ".dot" (a name that is only ".dot" too). Nothing
-// for any other name.
+// ".svg", ".png", ".pdf", ".html" or ".htm" (the page) or ".dot" (a name that
+// is only ".dot" too). Nothing for any other name.
 std::optional<MapFormat> map_format(std::string_view name);
 
 // The usage text, printed by --help and below the line that names a mistake.
