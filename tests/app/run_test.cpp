@@ -45,16 +45,6 @@ std::string usage_text() {
 // The report that the rules give for `capture`, read in this process.
 std::string report_of(std::string_view capture) { return render_report(store_from(capture)); }
 
-// The names in `folder`, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(UsageTest, FixedLinesAreAsThePlayersKnowThem) {
   EXPECT_EQ(USAGE_LINES[2].substr(0, 22), "        KORVAXEN v1.0 ");
   EXPECT_EQ(USAGE_LINES[3].substr(0, 8), "        ");

@@ -35,15 +35,6 @@ CommandRun run_map(const std::vector<std::string>& args) {
   return map_command(words);
 }
 
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(MapTest, TheSamplesDotIsTheGoldenFile) {
   TempDir dir;
   expect_command_runs(map_command, "korvaxen-map", SAMPLE,
@@ -133,7 +124,7 @@ TEST(MapTest, NoSectorOrNoRouteIsStatusOneAndLeavesTheOldMap) {
       EXPECT_EQ(run.output, "");
       EXPECT_TRUE(same_bytes(message, run.messages));
       EXPECT_EQ(read_file(dir.path(name)), "old map");
-      EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{name});
+      EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{name});
     }
   }
 }
@@ -148,7 +139,7 @@ TEST(MapTest, AMapReplacesAnOldOneOnlyWhenItIsWritten) {
   EXPECT_EQ(run_map({SAMPLE, map}).status, 0);
   EXPECT_TRUE(same_bytes(read_file(std::string(KORVAXEN_TEST_DATA) + "/example_sample.dot"),
                          read_file(map)));
-  EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{"old.dot"});
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"old.dot"});
 }
 
 TEST(MapTest, TheEndingOfTheNameChoosesTheFormat) {

@@ -42,16 +42,6 @@ struct Scene {
   std::string format;  // the map's ending
 };
 
-// The names in `folder`, sorted.
-std::vector<std::string> listing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct Ended {
   int status = -1;  // the wait status
   std::string errors;
@@ -114,7 +104,7 @@ std::string comparable(std::string bytes) {
 bool expect_map_or_message(const Ended& ended, const std::string& folder, const std::string& map,
                            const std::string& reference, const std::string& what) {
   EXPECT_TRUE(WIFEXITED(ended.status)) << what << ": " << describe_wait_status(ended.status);
-  EXPECT_EQ(listing(folder),
+  EXPECT_EQ(names_in(folder),
             std::vector<std::string>{std::filesystem::path(map).filename().string()})
       << what;
   std::string written = read_file(map);
@@ -365,7 +355,7 @@ TEST(MapLimitTest, AMapStoppedDuringItsLayoutLeavesTheOldMap) {
       EXPECT_EQ(read_file(map), OLD_MAP) << what;
       std::vector<std::string> names = {std::string("map.") + ending};
       if (linked) names.insert(names.begin(), std::string("link.") + ending);
-      EXPECT_EQ(listing(dir.path("")), names) << what;
+      EXPECT_EQ(names_in(dir.path("")), names) << what;
     }
   }
 }

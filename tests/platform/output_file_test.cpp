@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in `folder`, sorted: a new file left behind shows here.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Writes `bytes` to `path` through an OutputFile and commits it.
 bool write_and_commit(const std::string& path, std::string_view bytes) {
   std::optional<platform::OutputFile> file = platform::OutputFile::open(path);

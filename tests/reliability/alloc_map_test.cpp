@@ -66,15 +66,6 @@ std::string comparable(std::string bytes) {
   return bytes;
 }
 
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(MapAllocationFailureTest, AnOldMapOfEveryFormatIsKeptWhateverAllocationFails) {
   std::vector<const char*> formats = {"dot", "svg", "png", "pdf", "html"};
   // Under ThreadSanitizer the drawing child of this process cannot run

@@ -26,6 +26,9 @@
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);
 
+// The names in `folder`, sorted: a file that a run left behind shows here.
+std::vector<std::string> names_in(const std::string& folder);
+
 // The bytes that `text`, written with line feeds, becomes in a file or on a
 // pipe that the program writes: on Windows, whose text mode turns each line
 // feed into CR LF, every LF becomes CR LF (a CR before a line feed comes out
